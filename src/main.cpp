@@ -1,0 +1,95 @@
+// sumprod: clear the console, ask for two whole numbers, write their sum and product.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+static void clear_console()
+{
+#ifdef _WIN32
+	// "cls" only means something to a console; a pipe or file gets nothing.
+	DWORD console_mode;
+	if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &console_mode))
+		std::system("cls");
+#else
+	// Cursor home, erase the screen, erase the scrollback; no shell needed.
+	if (isatty(STDOUT_FILENO))
+		std::fputs("\033[H\033[2J\033[3J", stdout);
+#endif
+}
+
+// Reads one number as "%d" does: white space, an optional sign, digits.
+// The character that ends the number is left in standard input. An entry
+// beyond the 32-bit range is read whole and held at the nearest limit.
+// Returns false, and leaves number alone, when no digit was found; returns
+// false, with number at the limit, when the entry was out of range.
+static bool read_number(std::int32_t &number)
+{
+	int c;
+	do
+		c = std::getc(stdin);
+	while (c == ' ' || (c >= '\t' && c <= '\r'));
+
+	bool negative = false;
+	if (c == '+' || c == '-') {
+		negative = c == '-';
+		c = std::getc(stdin);
+	}
+	if (c < '0' || c > '9') {
+		if (c != EOF)
+			std::ungetc(c, stdin);
+		return false;
+	}
+
+	const std::uint32_t limit = negative ? 2147483648U : 2147483647U;
+	std::uint32_t magnitude = 0;
+	bool in_range = true;
+	do {
+		const auto digit = static_cast<std::uint32_t>(c - '0');
+		if (magnitude > (limit - digit) / 10) {
+			magnitude = limit;
+			in_range = false;
+		} else {
+			magnitude = magnitude * 10 + digit;
+		}
+		c = std::getc(stdin);
+	} while (c >= '0' && c <= '9');
+	if (c != EOF)
+		std::ungetc(c, stdin);
+
+	// Negating in unsigned and converting back is exact, -2^31 included.
+	number = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+	return in_range;
+}
+
+int main()
+{
+	std::int32_t num1 = 0;
+	std::int32_t num2 = 0;
+
+	clear_console();
+	std::fputs("Enter Number1 : ", stdout);
+	std::fflush(stdout);
+	const bool num1_read = read_number(num1);
+	std::fputs("Enter Number2 : ", stdout);
+	std::fflush(stdout);
+	const bool num2_read = read_number(num2);
+
+	// Wrap-around is the intended result: do it in unsigned, where it is defined.
+	const auto bits1 = static_cast<std::uint32_t>(num1);
+	const auto bits2 = static_cast<std::uint32_t>(num2);
+	std::int32_t SUM = static_cast<std::int32_t>(bits1 + bits2);
+	std::printf("sum = %d\n", SUM);
+	SUM = static_cast<std::int32_t>(bits1 * bits2);
+	std::printf("Multi of SUM = %d\n", SUM);
+
+	if (std::fflush(stdout) != 0 || std::ferror(stdout))
+		return EXIT_FAILURE;
+	return num1_read && num2_read ? EXIT_SUCCESS : EXIT_FAILURE;
+}

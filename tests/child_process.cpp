@@ -1,0 +1,218 @@
+#include "child_process.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace child {
+namespace {
+
+// A guard against a child that hangs, not a measure of speed: Wine's first
+// start can take many seconds on a busy machine.
+constexpr auto hang_limit = std::chrono::seconds(120);
+
+// Writing to a child that has already ended must fail with EPIPE, not kill
+// the test; each child gets the default back before it starts.
+[[maybe_unused]] const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+[[noreturn]] void exec(const std::vector<std::string> &command)
+{
+	std::signal(SIGPIPE, SIG_DFL);
+	std::vector<char *> argv;
+	for (const auto &word : command)
+		argv.push_back(const_cast<char *>(word.c_str()));
+	argv.push_back(nullptr);
+	execvp(argv[0], argv.data());
+	_exit(127);
+}
+
+int milliseconds_left(std::chrono::steady_clock::time_point deadline)
+{
+	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		deadline - std::chrono::steady_clock::now());
+	return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Appends what one read gives to text; false at end of stream. A terminal's
+// master side reports EIO once the child has closed its last descriptor.
+bool read_some(int fd, std::string &text)
+{
+	char buffer[65536];
+	for (;;) {
+		const ssize_t count = read(fd, buffer, sizeof buffer);
+		if (count > 0) {
+			text.append(buffer, static_cast<std::size_t>(count));
+			return true;
+		}
+		if (count < 0 && errno == EINTR)
+			continue;
+		return false;
+	}
+}
+
+void close_fd(int &fd)
+{
+	if (fd >= 0)
+		close(fd);
+	fd = -1;
+}
+
+// Moves input in and output out until both output streams have ended.
+void pump(Process &process, std::string_view input, std::string &errors)
+{
+	const auto deadline = std::chrono::steady_clock::now() + hang_limit;
+	if (process.input >= 0)
+		fcntl(process.input, F_SETFL, fcntl(process.input, F_GETFL) | O_NONBLOCK);
+	while (process.output >= 0 || process.errors >= 0) {
+		if (input.empty())
+			close_fd(process.input);
+		pollfd fds[3] = {{process.output, POLLIN, 0},
+				 {process.errors, POLLIN, 0},
+				 {input.empty() ? -1 : process.input, POLLOUT, 0}};
+		const int ready = poll(fds, 3, milliseconds_left(deadline));
+		if (ready == 0) {
+			ADD_FAILURE() << "the program neither ended nor wrote for "
+				      << hang_limit.count() << " s; killed it";
+			kill(process.pid, SIGKILL);
+			break;
+		}
+		if (ready < 0)
+			continue;
+		if (fds[0].revents && !read_some(process.output, process.seen))
+			close_fd(process.output);
+		if (fds[1].revents && !read_some(process.errors, errors))
+			close_fd(process.errors);
+		if (fds[2].revents) {
+			const ssize_t written = write(process.input, input.data(), input.size());
+			if (written > 0)
+				input.remove_prefix(static_cast<std::size_t>(written));
+			else if (written < 0 && errno != EAGAIN && errno != EINTR)
+				input = {}; // the child stopped reading; the rest is dropped
+		}
+	}
+	close_fd(process.output);
+	close_fd(process.errors);
+	close_fd(process.input);
+}
+
+} // namespace
+
+Process start_piped(const std::vector<std::string> &command, Output output)
+{
+	int input_pipe[2], output_pipe[2], errors_pipe[2];
+	if (pipe2(input_pipe, O_CLOEXEC) || pipe2(output_pipe, O_CLOEXEC) ||
+	    pipe2(errors_pipe, O_CLOEXEC)) {
+		ADD_FAILURE() << "pipe: " << std::strerror(errno);
+		return {};
+	}
+	Process process;
+	process.pid = fork();
+	if (process.pid == 0) {
+		dup2(input_pipe[0], STDIN_FILENO);
+		switch (output) {
+		case Output::pipe:
+			dup2(output_pipe[1], STDOUT_FILENO);
+			break;
+		case Output::closed:
+			close(STDOUT_FILENO);
+			break;
+		case Output::device_full:
+			dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+			break;
+		}
+		dup2(errors_pipe[1], STDERR_FILENO);
+		exec(command);
+	}
+	close(input_pipe[0]);
+	close(output_pipe[1]);
+	close(errors_pipe[1]);
+	process.input = input_pipe[1];
+	process.output = output_pipe[0];
+	process.errors = errors_pipe[0];
+	if (output != Output::pipe)
+		close_fd(process.output);
+	return process;
+}
+
+Process start_on_terminal(const std::vector<std::string> &command)
+{
+	int terminal = -1;
+	Process process;
+	process.pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+	if (process.pid == 0)
+		exec(command);
+	if (process.pid < 0)
+		ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+	process.input = dup(terminal);
+	process.output = terminal;
+	return process;
+}
+
+void send(Process &process, std::string_view bytes)
+{
+	while (!bytes.empty()) {
+		const ssize_t written = write(process.input, bytes.data(), bytes.size());
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0) {
+			ADD_FAILURE() << "could not write to the program: " << std::strerror(errno);
+			return;
+		}
+		bytes.remove_prefix(static_cast<std::size_t>(written));
+	}
+}
+
+void close_input(Process &process)
+{
+	close_fd(process.input);
+}
+
+bool wait_for(Process &process, std::string_view marker)
+{
+	const auto deadline = std::chrono::steady_clock::now() + hang_limit;
+	while (process.seen.find(marker) == std::string::npos) {
+		pollfd fd = {process.output, POLLIN, 0};
+		const int ready = poll(&fd, 1, milliseconds_left(deadline));
+		if (ready == 0) {
+			ADD_FAILURE() << "no \"" << marker << "\" in " << hang_limit.count()
+				      << " s; seen so far: \"" << process.seen << '"';
+			return false;
+		}
+		if (ready > 0 && !read_some(process.output, process.seen)) {
+			ADD_FAILURE() << "output ended before \"" << marker << "\"; seen: \""
+				      << process.seen << '"';
+			return false;
+		}
+	}
+	return true;
+}
+
+Outcome finish(Process &process, std::string_view input)
+{
+	Outcome outcome;
+	pump(process, input, outcome.errors);
+	outcome.output = process.seen;
+	int status = 0;
+	while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	if (WIFEXITED(status))
+		outcome.exit_status = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		outcome.signal = WTERMSIG(status);
+	return outcome;
+}
+
+Outcome run(const std::vector<std::string> &command, std::string_view input, Output output)
+{
+	Process process = start_piped(command, output);
+	return finish(process, input);
+}
+
+} // namespace child

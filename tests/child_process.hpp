@@ -1,0 +1,52 @@
+// Runs the program under test as a child process, through pipes or on a
+// pseudo-terminal, and collects what it writes and how it ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace child {
+
+struct Outcome {
+	std::string output;	  // standard output, or everything the terminal showed
+	std::string errors;	  // standard error (always empty on a terminal)
+	int exit_status = -1; // -1 when the child did not exit normally
+	int signal = 0;	  // the signal that ended it, if any
+};
+
+enum class Output { pipe, closed, device_full };
+
+struct Process {
+	pid_t pid = -1;
+	int input = -1;	 // writes to the child's standard input (the terminal on a pty)
+	int output = -1; // reads the child's standard output (the terminal on a pty)
+	int errors = -1; // reads the child's standard error; -1 on a pty or when not piped
+	std::string seen; // everything read from output so far
+};
+
+// Starts the command with standard input, output and error on pipes; how
+// standard output is set up can be chosen to provoke write failures.
+Process start_piped(const std::vector<std::string> &command, Output output = Output::pipe);
+
+// Starts the command with a new pseudo-terminal as its controlling terminal
+// and as all three standard streams.
+Process start_on_terminal(const std::vector<std::string> &command);
+
+void send(Process &process, std::string_view bytes);
+void close_input(Process &process);
+
+// Reads output until the marker is among what has been seen; fails the
+// current test (and returns false) if the child ends or hangs before.
+bool wait_for(Process &process, std::string_view marker);
+
+// Feeds the rest of the input and closes it, reads all remaining output and
+// errors, then reaps the child.
+Outcome finish(Process &process, std::string_view input = {});
+
+// Feeds the whole input, closes it and returns how the run ended.
+Outcome run(const std::vector<std::string> &command, std::string_view input,
+	    Output output = Output::pipe);
+
+} // namespace child
