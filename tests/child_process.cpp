@@ -36,7 +36,7 @@ constexpr auto hang_limit = std::chrono::seconds(120);
 int milliseconds_left(std::chrono::steady_clock::time_point deadline)
 {
 	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-		deadline - std::chrono::steady_clock::now());
+	        deadline - std::chrono::steady_clock::now());
 	return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -74,12 +74,12 @@ void pump(Process &process, std::string_view input, std::string &errors)
 		if (input.empty())
 			close_fd(process.input);
 		pollfd fds[3] = {{process.output, POLLIN, 0},
-				 {process.errors, POLLIN, 0},
-				 {input.empty() ? -1 : process.input, POLLOUT, 0}};
+		                 {process.errors, POLLIN, 0},
+		                 {input.empty() ? -1 : process.input, POLLOUT, 0}};
 		const int ready = poll(fds, 3, milliseconds_left(deadline));
 		if (ready == 0) {
 			ADD_FAILURE() << "the program neither ended nor wrote for "
-				      << hang_limit.count() << " s; killed it";
+			              << hang_limit.count() << " s; killed it";
 			kill(process.pid, SIGKILL);
 			break;
 		}
@@ -182,12 +182,12 @@ bool wait_for(Process &process, std::string_view marker)
 		const int ready = poll(&fd, 1, milliseconds_left(deadline));
 		if (ready == 0) {
 			ADD_FAILURE() << "no \"" << marker << "\" in " << hang_limit.count()
-				      << " s; seen so far: \"" << process.seen << '"';
+			              << " s; seen so far: \"" << process.seen << '"';
 			return false;
 		}
 		if (ready > 0 && !read_some(process.output, process.seen)) {
 			ADD_FAILURE() << "output ended before \"" << marker << "\"; seen: \""
-				      << process.seen << '"';
+			              << process.seen << '"';
 			return false;
 		}
 	}

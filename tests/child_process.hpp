@@ -10,19 +10,19 @@
 namespace child {
 
 struct Outcome {
-	std::string output;	  // standard output, or everything the terminal showed
-	std::string errors;	  // standard error (always empty on a terminal)
+	std::string output;   // standard output, or everything the terminal showed
+	std::string errors;   // standard error (always empty on a terminal)
 	int exit_status = -1; // -1 when the child did not exit normally
-	int signal = 0;	  // the signal that ended it, if any
+	int signal = 0;       // the signal that ended it, if any
 };
 
 enum class Output { pipe, closed, device_full };
 
 struct Process {
 	pid_t pid = -1;
-	int input = -1;	 // writes to the child's standard input (the terminal on a pty)
-	int output = -1; // reads the child's standard output (the terminal on a pty)
-	int errors = -1; // reads the child's standard error; -1 on a pty or when not piped
+	int input = -1;   // writes to the child's standard input (the terminal on a pty)
+	int output = -1;  // reads the child's standard output (the terminal on a pty)
+	int errors = -1;  // reads the child's standard error; -1 on a pty or when not piped
 	std::string seen; // everything read from output so far
 };
 
@@ -47,6 +47,6 @@ Outcome finish(Process &process, std::string_view input = {});
 
 // Feeds the whole input, closes it and returns how the run ended.
 Outcome run(const std::vector<std::string> &command, std::string_view input,
-	    Output output = Output::pipe);
+            Output output = Output::pipe);
 
 } // namespace child

@@ -49,48 +49,48 @@ constexpr int ok = EXIT_SUCCESS;
 constexpr int failed = EXIT_FAILURE;
 
 const DialogueCase dialogue_cases[] = {
-	{"two_lines", "3\n4\n", 7, 12, ok},
-	{"negative_entry", "-5\n3\n", -2, -15, ok},
-	{"plus_sign_and_minus_zero", "+7\n-0\n", 7, 0, ok},
-	{"both_on_one_line", "3 4\n", 7, 12, ok},
-	{"blank_lines_tabs_and_crlf", "\n\n \t3\r\n\r\n\v\f4\r\n", 7, 12, ok},
-	{"input_ends_right_after_digits", "3\n4", 7, 12, ok},
-	{"leading_zeros_are_in_range", "0000000000002147483647\n-00000000002147483648\n", -1,
-	 -2147483647 - 1, ok},
-	{"sum_wraps_past_the_maximum", "2147483647\n1\n", -2147483647 - 1, 2147483647, ok},
-	{"product_wraps_to_zero", "65536\n65536\n", 131072, 0, ok},
-	{"product_wraps_to_minus_one", "65537\n65535\n", 131072, -1, ok},
-	{"minimum_times_minus_one", "-2147483648\n-1\n", 2147483647, -2147483647 - 1, ok},
-	{"minimum_plus_minimum", "-2147483648\n-2147483648\n", 0, 0, ok},
-	{"million_digit_entry", std::string(1'000'000, '0') + "42\n1\n", 43, 42, ok},
+        {"two_lines", "3\n4\n", 7, 12, ok},
+        {"negative_entry", "-5\n3\n", -2, -15, ok},
+        {"plus_sign_and_minus_zero", "+7\n-0\n", 7, 0, ok},
+        {"both_on_one_line", "3 4\n", 7, 12, ok},
+        {"blank_lines_tabs_and_crlf", "\n\n \t3\r\n\r\n\v\f4\r\n", 7, 12, ok},
+        {"input_ends_right_after_digits", "3\n4", 7, 12, ok},
+        {"leading_zeros_are_in_range", "0000000000002147483647\n-00000000002147483648\n", -1,
+         -2147483647 - 1, ok},
+        {"sum_wraps_past_the_maximum", "2147483647\n1\n", -2147483647 - 1, 2147483647, ok},
+        {"product_wraps_to_zero", "65536\n65536\n", 131072, 0, ok},
+        {"product_wraps_to_minus_one", "65537\n65535\n", 131072, -1, ok},
+        {"minimum_times_minus_one", "-2147483648\n-1\n", 2147483647, -2147483647 - 1, ok},
+        {"minimum_plus_minimum", "-2147483648\n-2147483648\n", 0, 0, ok},
+        {"million_digit_entry", std::string(1'000'000, '0') + "42\n1\n", 43, 42, ok},
 
-	// A read that finds no number leaves its value at 0 and the rest of the
-	// input where it was.
-	{"letters_after_first_entry", "12abc\n", 12, 0, failed},
-	{"empty_input", "", 0, 0, failed},
-	{"only_white_space", " \n\t\r\n", 0, 0, failed},
-	{"second_entry_missing", "3\n", 3, 0, failed},
-	{"letters_first", "abc 5\n", 0, 0, failed},
-	{"sign_alone_is_taken", "- 5\n", 5, 0, failed},
-	{"double_sign", "+-3\n4\n", -3, 0, failed},
-	{"decimal_point_stops_the_number", "2.5\n4\n", 2, 0, failed},
-	{"non_ascii_space_is_not_skipped", "\xa0"
-					   "5\n6\n",
-	 0, 0, failed},
-	{"nul_byte_stops_the_number", std::string("3\0 4\n", 5), 3, 0, failed},
+        // A read that finds no number leaves its value at 0 and the rest of the
+        // input where it was.
+        {"letters_after_first_entry", "12abc\n", 12, 0, failed},
+        {"empty_input", "", 0, 0, failed},
+        {"only_white_space", " \n\t\r\n", 0, 0, failed},
+        {"second_entry_missing", "3\n", 3, 0, failed},
+        {"letters_first", "abc 5\n", 0, 0, failed},
+        {"sign_alone_is_taken", "- 5\n", 5, 0, failed},
+        {"double_sign", "+-3\n4\n", -3, 0, failed},
+        {"decimal_point_stops_the_number", "2.5\n4\n", 2, 0, failed},
+        {"non_ascii_space_is_not_skipped",
+         "\xa0"
+         "5\n6\n",
+         0, 0, failed},
+        {"nul_byte_stops_the_number", std::string("3\0 4\n", 5), 3, 0, failed},
 
-	// Out of range: every digit is read and the value held at the limit.
-	{"just_above_maximum", "2147483648\n1\n", -2147483647 - 1, 2147483647, failed},
-	{"just_below_minimum", "-2147483649\n1\n", -2147483647, -2147483647 - 1, failed},
-	{"twenty_digits_then_next_entry", "99999999999999999999 5\n", -2147483644, 2147483643,
-	 failed},
-	{"million_nines", std::string(1'000'000, '9') + " 2\n", -2147483647, -2, failed},
-	{"in_range_first_out_of_range_second", "1\n-99999999999\n", -2147483647,
-	 -2147483647 - 1, failed},
+        // Out of range: every digit is read and the value held at the limit.
+        {"just_above_maximum", "2147483648\n1\n", -2147483647 - 1, 2147483647, failed},
+        {"just_below_minimum", "-2147483649\n1\n", -2147483647, -2147483647 - 1, failed},
+        {"twenty_digits_then_next_entry", "99999999999999999999 5\n", -2147483644, 2147483643,
+         failed},
+        {"million_nines", std::string(1'000'000, '9') + " 2\n", -2147483647, -2, failed},
+        {"in_range_first_out_of_range_second", "1\n-99999999999\n", -2147483647, -2147483647 - 1,
+         failed},
 };
 
-class Dialogue : public testing::TestWithParam<DialogueCase> {
-};
+class Dialogue : public testing::TestWithParam<DialogueCase> {};
 
 TEST_P(Dialogue, WritesExactOutputAndStatus)
 {
@@ -102,12 +102,12 @@ TEST_P(Dialogue, WritesExactOutputAndStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(dialogue_cases),
-			 [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
 
 TEST(Arguments, AreIgnored)
 {
-	for (const auto &arguments : std::vector<std::vector<std::string>>{
-		     {"--help"}, {"-x", "7"}, {"", "cls", "%d%n"}}) {
+	for (const auto &arguments :
+	     std::vector<std::vector<std::string>>{{"--help"}, {"-x", "7"}, {"", "cls", "%d%n"}}) {
 		const child::Outcome outcome = child::run(with_arguments(arguments), "-5 3\n");
 		EXPECT_EQ(outcome.output, expected_output(-2, -15)) << arguments[0];
 		EXPECT_EQ(outcome.errors, "");

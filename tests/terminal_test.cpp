@@ -19,11 +19,10 @@ TEST(Terminal, ClearsTheScreenThenPromptsBeforeAnyInput)
 	ASSERT_TRUE(child::wait_for(process, "Enter Number2 : "));
 	child::send(process, "4\n");
 	const child::Outcome outcome = child::finish(process);
-	EXPECT_EQ(outcome.output, clear_screen +
-					  "Enter Number1 : 3\r\n"
-					  "Enter Number2 : 4\r\n"
-					  "sum = 7\r\n"
-					  "Multi of SUM = 12\r\n");
+	EXPECT_EQ(outcome.output, clear_screen + "Enter Number1 : 3\r\n"
+	                                         "Enter Number2 : 4\r\n"
+	                                         "sum = 7\r\n"
+	                                         "Multi of SUM = 12\r\n");
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
 
@@ -38,11 +37,10 @@ TEST(Terminal, EnterAloneKeepsWaitingWithoutANewPrompt)
 	EXPECT_EQ(process.seen, clear_screen + "Enter Number1 : \r\n\r\n5\r\nEnter Number2 : ");
 	child::send(process, "\n-2\n");
 	const child::Outcome outcome = child::finish(process);
-	EXPECT_EQ(outcome.output, clear_screen +
-					  "Enter Number1 : \r\n\r\n5\r\n"
-					  "Enter Number2 : \r\n-2\r\n"
-					  "sum = 3\r\n"
-					  "Multi of SUM = -10\r\n");
+	EXPECT_EQ(outcome.output, clear_screen + "Enter Number1 : \r\n\r\n5\r\n"
+	                                         "Enter Number2 : \r\n-2\r\n"
+	                                         "sum = 3\r\n"
+	                                         "Multi of SUM = -10\r\n");
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
 
@@ -52,10 +50,9 @@ TEST(Terminal, TwoNumbersOnOneLinePutTheSumBehindTheSecondPrompt)
 	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 	child::send(process, "3 4\n");
 	const child::Outcome outcome = child::finish(process);
-	EXPECT_EQ(outcome.output, clear_screen +
-					  "Enter Number1 : 3 4\r\n"
-					  "Enter Number2 : sum = 7\r\n"
-					  "Multi of SUM = 12\r\n");
+	EXPECT_EQ(outcome.output, clear_screen + "Enter Number1 : 3 4\r\n"
+	                                         "Enter Number2 : sum = 7\r\n"
+	                                         "Multi of SUM = 12\r\n");
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
 
@@ -66,7 +63,7 @@ TEST(Terminal, EndOfInputAtTheFirstPromptStillWritesBothResults)
 	child::send(process, "\x04"); // Ctrl-D on an empty line
 	const child::Outcome outcome = child::finish(process);
 	EXPECT_EQ(outcome.output, clear_screen + "Enter Number1 : Enter Number2 : sum = 0\r\n"
-						 "Multi of SUM = 0\r\n");
+	                                         "Multi of SUM = 0\r\n");
 	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
 }
 
@@ -77,8 +74,7 @@ struct OutputFailureCase {
 	child::Output output;
 };
 
-class OutputFailure : public testing::TestWithParam<OutputFailureCase> {
-};
+class OutputFailure : public testing::TestWithParam<OutputFailureCase> {};
 
 TEST_P(OutputFailure, EndsWithFailureStatus)
 {
@@ -89,8 +85,9 @@ TEST_P(OutputFailure, EndsWithFailureStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, OutputFailure,
-			 testing::Values(OutputFailureCase{"device_full", child::Output::device_full},
-					 OutputFailureCase{"closed", child::Output::closed}),
-			 [](const auto &info) { return std::string(info.param.name); });
+                         testing::Values(OutputFailureCase{"device_full",
+                                                           child::Output::device_full},
+                                         OutputFailureCase{"closed", child::Output::closed}),
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
 
 } // namespace
