@@ -13,10 +13,20 @@
 static void clear_console()
 {
 #ifdef _WIN32
-	// "cls" only means something to a console; a pipe or file gets nothing.
-	DWORD console_mode;
-	if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &console_mode))
-		std::system("cls");
+	// What "cls" does, without starting a command interpreter: every cell of
+	// the screen buffer, scrollback included, becomes a blank in the current
+	// colours and the cursor goes home. A pipe or file has no screen buffer.
+	const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+	CONSOLE_SCREEN_BUFFER_INFO screen;
+	if (!GetConsoleScreenBufferInfo(console, &screen))
+		return;
+	const COORD top_left = {0, 0};
+	const DWORD cells =
+	        static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+	DWORD cells_written;
+	FillConsoleOutputCharacterA(console, ' ', cells, top_left, &cells_written);
+	FillConsoleOutputAttribute(console, screen.wAttributes, cells, top_left, &cells_written);
+	SetConsoleCursorPosition(console, top_left);
 #else
 	// Cursor home, erase the screen, erase the scrollback; no shell needed.
 	if (isatty(STDOUT_FILENO))
@@ -24,6 +34,9 @@ static void clear_console()
 #endif
 }
 
+// scanf("%d") has undefined behaviour on an entry out of range, and runtimes differ on it
+// (glibc keeps the low bits: 99999999999 gives 1215752191), so the digits are read here.
+//
 // Reads one number as "%d" does: white space, an optional sign, digits.
 // The character that ends the number is left in standard input. An entry
 // beyond the 32-bit range is read whole and held at the nearest limit.
