@@ -1,5 +1,6 @@
 # Checks that a cross-built sumprod.exe is a 64-bit console program that
-# needs no DLL beyond those that ship with Windows.
+# needs no DLL beyond those that ship with Windows and imports nothing that
+# starts another program or a shell.
 #   cmake -D OBJDUMP=... -D EXE=... -P check_windows_exe.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,5 +28,17 @@ foreach(import IN LISTS imports)
   string(TOLOWER "${dll}" dll)
   if(NOT dll IN_LIST system_dlls)
     message(FATAL_ERROR "needs ${dll}, which Windows does not ship")
+  endif()
+endforeach()
+
+# Each imported function is listed as "<address> <hint> <name>".
+string(REGEX MATCHALL "\n\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_][A-Za-z0-9_]*" functions "${headers}")
+if(NOT functions)
+  message(FATAL_ERROR "no imported functions found; cannot check them")
+endif()
+foreach(function IN LISTS functions)
+  string(REGEX REPLACE ".* " "" name "${function}")
+  if(name MATCHES "^_?w?(system|popen|spawn.*|exec[lv].*)$|^CreateProcess|^ShellExecute|^WinExec$")
+    message(FATAL_ERROR "imports ${name}, which starts another program")
   endif()
 endforeach()

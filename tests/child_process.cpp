@@ -5,18 +5,17 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace child {
 namespace {
-
-// A guard against a child that hangs, not a measure of speed: Wine's first
-// start can take many seconds on a busy machine.
-constexpr auto hang_limit = std::chrono::seconds(120);
 
 // Writing to a child that has already ended must fail with EPIPE, not kill
 // the test; each child gets the default back before it starts.
@@ -104,6 +103,25 @@ void pump(Process &process, std::string_view input, std::string &errors)
 
 } // namespace
 
+Process::Process(Process &&other) noexcept
+    : pid(std::exchange(other.pid, -1)), input(std::exchange(other.input, -1)),
+      output(std::exchange(other.output, -1)), errors(std::exchange(other.errors, -1)),
+      seen(std::move(other.seen))
+{
+}
+
+Process::~Process()
+{
+	close_fd(input);
+	close_fd(output);
+	close_fd(errors);
+	if (pid > 0) {
+		kill(pid, SIGKILL);
+		while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+		}
+	}
+}
+
 Process start_piped(const std::vector<std::string> &command, Output output)
 {
 	int input_pipe[2], output_pipe[2], errors_pipe[2];
@@ -114,6 +132,13 @@ Process start_piped(const std::vector<std::string> &command, Output output)
 	}
 	Process process;
 	process.pid = fork();
+	if (process.pid < 0) {
+		ADD_FAILURE() << "fork: " << std::strerror(errno);
+		for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1],
+		               errors_pipe[0], errors_pipe[1]})
+			close(fd);
+		return process;
+	}
 	if (process.pid == 0) {
 		dup2(input_pipe[0], STDIN_FILENO);
 		switch (output) {
@@ -141,15 +166,20 @@ Process start_piped(const std::vector<std::string> &command, Output output)
 	return process;
 }
 
-Process start_on_terminal(const std::vector<std::string> &command)
+Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size)
 {
 	int terminal = -1;
+	winsize window = {};
+	window.ws_row = size.rows;
+	window.ws_col = size.columns;
 	Process process;
-	process.pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+	process.pid = forkpty(&terminal, nullptr, nullptr, &window);
 	if (process.pid == 0)
 		exec(command);
-	if (process.pid < 0)
+	if (process.pid < 0) {
 		ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+		return process;
+	}
 	process.input = dup(terminal);
 	process.output = terminal;
 	return process;
@@ -194,14 +224,41 @@ bool wait_for(Process &process, std::string_view marker)
 	return true;
 }
 
+bool read_for(Process &process, std::chrono::milliseconds time)
+{
+	pollfd fd = {process.output, POLLIN, 0};
+	if (poll(&fd, 1, static_cast<int>(time.count())) <= 0)
+		return true;
+	return read_some(process.output, process.seen);
+}
+
+bool blocked_reading_input(const Process &process)
+{
+	// The number of the system call it is blocked in, then its arguments, the
+	// descriptor first; "running" when it is not in one.
+	std::ifstream syscall("/proc/" + std::to_string(process.pid) + "/syscall");
+	std::string number, descriptor;
+	syscall >> number >> descriptor;
+	return number == std::to_string(SYS_read) && descriptor == "0x0";
+}
+
+bool terminal_reads_raw(const Process &process)
+{
+	termios settings;
+	return tcgetattr(process.output, &settings) == 0 && !(settings.c_lflag & ICANON);
+}
+
 Outcome finish(Process &process, std::string_view input)
 {
 	Outcome outcome;
 	pump(process, input, outcome.errors);
 	outcome.output = process.seen;
+	if (process.pid < 0)
+		return outcome; // it never started
 	int status = 0;
 	while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
 	}
+	process.pid = -1;
 	if (WIFEXITED(status))
 		outcome.exit_status = WEXITSTATUS(status);
 	else if (WIFSIGNALED(status))

@@ -2,12 +2,18 @@
 // pseudo-terminal, and collects what it writes and how it ends.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace child {
+
+// How long a wait for the child goes on before the test fails and the child
+// is killed: a guard against a program that hangs, not a measure of speed.
+inline std::chrono::seconds hang_limit{5};
 
 struct Outcome {
 	std::string output;   // standard output, or everything the terminal showed
@@ -18,21 +24,33 @@ struct Outcome {
 
 enum class Output { pipe, closed, device_full };
 
+// A child that is still running when its Process goes away (a test that
+// gave up on it) is killed and reaped, so that no test leaves one behind.
 struct Process {
-	pid_t pid = -1;
+	pid_t pid = -1;   // -1 once reaped
 	int input = -1;   // writes to the child's standard input (the terminal on a pty)
 	int output = -1;  // reads the child's standard output (the terminal on a pty)
 	int errors = -1;  // reads the child's standard error; -1 on a pty or when not piped
 	std::string seen; // everything read from output so far
+
+	Process() = default;
+	Process(Process &&other) noexcept;
+	Process &operator=(Process &&other) = delete;
+	~Process();
 };
 
 // Starts the command with standard input, output and error on pipes; how
 // standard output is set up can be chosen to provoke write failures.
 Process start_piped(const std::vector<std::string> &command, Output output = Output::pipe);
 
-// Starts the command with a new pseudo-terminal as its controlling terminal
-// and as all three standard streams.
-Process start_on_terminal(const std::vector<std::string> &command);
+struct TerminalSize {
+	unsigned short rows;
+	unsigned short columns;
+};
+
+// Starts the command with a new pseudo-terminal of the given size as its
+// controlling terminal and as all three standard streams.
+Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size);
 
 void send(Process &process, std::string_view bytes);
 void close_input(Process &process);
@@ -40,6 +58,17 @@ void close_input(Process &process);
 // Reads output until the marker is among what has been seen; fails the
 // current test (and returns false) if the child ends or hangs before.
 bool wait_for(Process &process, std::string_view marker);
+
+// Adds to seen what the child writes next, waiting for it at most the given
+// time; false once its output has ended.
+bool read_for(Process &process, std::chrono::milliseconds time);
+
+// Whether the child is blocked reading its standard input (Linux only).
+bool blocked_reading_input(const Process &process);
+
+// Whether the child's terminal has left canonical mode, as a console host
+// does once the program reads from it.
+bool terminal_reads_raw(const Process &process);
 
 // Feeds the rest of the input and closes it, reads all remaining output and
 // errors, then reaps the child.

@@ -1,10 +1,7 @@
-// The whole dialogue through pipes: input bytes in, exact output and exit status out.
-//
-// Usage: dialogue_tests [gtest options] [--crlf] [-- command...]
-// The command runs the program under test (by default the one just built),
-// so the same cases can run sumprod.exe under Wine; --crlf expects the
-// CR LF line ends of a Windows text-mode stream.
+// The whole dialogue through pipes: input bytes in, exact output and exit
+// status out; and what happens when standard output fails.
 #include "child_process.hpp"
+#include "program.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,20 +11,11 @@
 
 namespace {
 
-std::vector<std::string> program_command = {SUMPROD_PATH};
-bool crlf_line_ends = false;
-
-std::vector<std::string> with_arguments(std::vector<std::string> arguments)
-{
-	std::vector<std::string> command = program_command;
-	command.insert(command.end(), arguments.begin(), arguments.end());
-	return command;
-}
-
-// The exact bytes of a run that was given no terminal.
+// The exact bytes of a run that was given no terminal; a Windows text-mode
+// stream ends its lines in CR LF.
 std::string expected_output(std::int32_t sum, std::int32_t product)
 {
-	const std::string eol = crlf_line_ends ? "\r\n" : "\n";
+	const std::string eol = program::windows ? "\r\n" : "\n";
 	return "Enter Number1 : Enter Number2 : sum = " + std::to_string(sum) + eol +
 	       "Multi of SUM = " + std::to_string(product) + eol;
 }
@@ -95,20 +83,20 @@ class Dialogue : public testing::TestWithParam<DialogueCase> {};
 TEST_P(Dialogue, WritesExactOutputAndStatus)
 {
 	const DialogueCase &c = GetParam();
-	const child::Outcome outcome = child::run(program_command, c.input);
+	const child::Outcome outcome = child::run(program::command, c.input);
 	EXPECT_EQ(outcome.output, expected_output(c.sum, c.product));
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(dialogue_cases),
-                         [](const auto &case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(dialogue_cases), program::case_name);
 
 TEST(Arguments, AreIgnored)
 {
 	for (const auto &arguments :
 	     std::vector<std::vector<std::string>>{{"--help"}, {"-x", "7"}, {"", "cls", "%d%n"}}) {
-		const child::Outcome outcome = child::run(with_arguments(arguments), "-5 3\n");
+		const child::Outcome outcome =
+		        child::run(program::with_arguments(arguments), "-5 3\n");
 		EXPECT_EQ(outcome.output, expected_output(-2, -15)) << arguments[0];
 		EXPECT_EQ(outcome.errors, "");
 		EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
@@ -119,7 +107,7 @@ TEST(Arguments, AreIgnored)
 // prompts must not wait in a buffer while the program waits for input.
 TEST(PromptDriver, GetsEachPromptBeforeItAnswers)
 {
-	child::Process process = child::start_piped(program_command);
+	child::Process process = child::start_piped(program::command);
 	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 	EXPECT_EQ(process.seen, "Enter Number1 : ");
 	child::send(process, "6\n");
@@ -132,22 +120,34 @@ TEST(PromptDriver, GetsEachPromptBeforeItAnswers)
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
 
-} // namespace
+// However standard output fails, the program ends with a failure status and
+// keeps quiet about it, even when the entries themselves were fine.
+struct OutputFailureCase {
+	const char *name;
+	child::Output output;
+};
 
-int main(int argc, char **argv)
+void PrintTo(const OutputFailureCase &c, std::ostream *os)
 {
-	testing::InitGoogleTest(&argc, argv);
-	for (int i = 1; i < argc; ++i) {
-		const std::string argument = argv[i];
-		if (argument == "--crlf") {
-			crlf_line_ends = true;
-		} else if (argument == "--" && i + 1 < argc) {
-			program_command.assign(argv + i + 1, argv + argc);
-			break;
-		} else {
-			std::fprintf(stderr, "dialogue_tests: unknown argument %s\n", argv[i]);
-			return EXIT_FAILURE;
-		}
-	}
-	return RUN_ALL_TESTS();
+	*os << c.name;
 }
+
+const OutputFailureCase output_failure_cases[] = {
+        {"device_full", child::Output::device_full},
+        {"closed", child::Output::closed},
+};
+
+class OutputFailure : public testing::TestWithParam<OutputFailureCase> {};
+
+TEST_P(OutputFailure, EndsWithFailureStatus)
+{
+	const child::Outcome outcome = child::run(program::command, "3\n4\n", GetParam().output);
+	EXPECT_EQ(outcome.errors, "");
+	EXPECT_EQ(outcome.signal, 0);
+	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, OutputFailure, testing::ValuesIn(output_failure_cases),
+                         program::case_name);
+
+} // namespace

@@ -1,94 +1,163 @@
-// The dialogue on a terminal, and what happens when standard output fails.
+// The dialogue on a terminal as its user sees it: the program runs on a
+// pseudo-terminal whose output goes to a terminal emulator, and the tests
+// look at the emulator's screen.
 #include "child_process.hpp"
+#include "program.hpp"
+#include "screen.hpp"
 
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
-const std::vector<std::string> program_command = {SUMPROD_PATH};
-const std::string clear_screen = "\033[H\033[2J\033[3J";
+constexpr child::TerminalSize terminal_size = {24, 80};
+constexpr std::size_t prompt_length = 16; // "Enter Number1 : "
 
-// What is typed once a marker has appeared on the terminal.
-struct Keystrokes {
-	const char *after;
-	const char *keys;
+// Whatever ran before, still on the screen: the clear must take it away.
+const std::string old_text = "$ ls\r\nnotes.txt  report.txt\r\n$ sumprod\r\n";
+
+// The program started on a terminal whose screen already shows old text.
+class OnTerminal {
+      public:
+	// The program's output reaches the emulator only behind the old text.
+	OnTerminal()
+	    : emulator_(terminal_size.rows, terminal_size.columns),
+	      process_(child::start_on_terminal(program::command, terminal_size))
+	{
+		emulator_.feed(old_text);
+	}
+
+	screen::Screen screen()
+	{
+		emulator_.feed(std::string_view(process_.seen).substr(fed_));
+		fed_ = process_.seen.size();
+		return emulator_.screen();
+	}
+
+	// Waits until the program waits for input with the expected screen; fails
+	// the test if that has not happened within the hang limit.
+	bool wait_until_waiting_with(const screen::Screen &expected)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
+		for (;;) {
+			// Natively: blocked in a read, so all it wrote before is on the
+			// terminal. Under Wine: its console host reads the terminal raw.
+			const bool waiting = program::windows
+			                             ? child::terminal_reads_raw(process_)
+			                             : child::blocked_reading_input(process_);
+			const bool output_open =
+			        child::read_for(process_, std::chrono::milliseconds(20));
+			const screen::Screen shown = screen();
+			if (waiting && shown == expected)
+				return true;
+			if (!output_open || std::chrono::steady_clock::now() > deadline) {
+				ADD_FAILURE() << (output_open ? "still not" : "ended without")
+				              << " waiting for input with the expected screen\n"
+				              << testing::PrintToString(expected) << "\nit shows\n"
+				              << testing::PrintToString(shown);
+				return false;
+			}
+		}
+	}
+
+	void type(std::string_view keys)
+	{
+		child::send(process_, keys);
+	}
+
+	// Reads the program's output to its end and returns how it ended.
+	child::Outcome finish()
+	{
+		return child::finish(process_);
+	}
+
+      private:
+	screen::Emulator emulator_;
+	child::Process process_;
+	std::size_t fed_ = 0;
 };
 
-struct TerminalCase {
+struct TypingCase {
 	const char *name;
-	std::vector<Keystrokes> typing;
-	std::string screen; // everything the terminal shows, clear sequence aside
+	std::vector<std::string> answers; // typed each time the program waits, one per prompt
+	std::string screen;               // the final screen, a '\n' ending each row
 	int exit_status;
 };
 
-// The terminal echoes what is typed and shows each "\n" as "\r\n".
-const TerminalCase terminal_cases[] = {
+void PrintTo(const TypingCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+// Enter is "\r", as a terminal sends it; the screen shows what is typed.
+const TypingCase typing_cases[] = {
         {"one_number_a_line",
-         {{"Enter Number1 : ", "3\n"}, {"Enter Number2 : ", "4\n"}},
-         "Enter Number1 : 3\r\nEnter Number2 : 4\r\nsum = 7\r\nMulti of SUM = 12\r\n",
+         {"3\r", "4\r"},
+         "Enter Number1 : 3\nEnter Number2 : 4\nsum = 7\nMulti of SUM = 12\n",
+         EXIT_SUCCESS},
+        {"negative_entry",
+         {"-5\r", "3\r"},
+         "Enter Number1 : -5\nEnter Number2 : 3\nsum = -2\nMulti of SUM = -15\n",
          EXIT_SUCCESS},
         {"enter_alone_writes_no_new_prompt",
-         {{"Enter Number1 : ", "\n\n5\n"}, {"Enter Number2 : ", "\n-2\n"}},
-         "Enter Number1 : \r\n\r\n5\r\nEnter Number2 : \r\n-2\r\nsum = 3\r\nMulti of SUM = -10\r\n",
+         {"\r\r5\r", "\r-2\r"},
+         "Enter Number1 : \n\n5\nEnter Number2 : \n-2\nsum = 3\nMulti of SUM = -10\n",
          EXIT_SUCCESS},
         {"both_on_one_line_put_the_sum_behind_the_second_prompt",
-         {{"Enter Number1 : ", "3 4\n"}},
-         "Enter Number1 : 3 4\r\nEnter Number2 : sum = 7\r\nMulti of SUM = 12\r\n",
+         {"3 4\r"},
+         "Enter Number1 : 3 4\nEnter Number2 : sum = 7\nMulti of SUM = 12\n",
          EXIT_SUCCESS},
-        {"end_of_input_at_the_first_prompt",
-         {{"Enter Number1 : ", "\x04"}}, // Ctrl-D on an empty line
-         "Enter Number1 : Enter Number2 : sum = 0\r\nMulti of SUM = 0\r\n",
+        {"letters_after_the_first_entry_answer_the_second_prompt",
+         {"12abc\r"},
+         "Enter Number1 : 12abc\nEnter Number2 : sum = 12\nMulti of SUM = 0\n",
          EXIT_FAILURE},
 };
 
-class Terminal : public testing::TestWithParam<TerminalCase> {};
+// Ctrl-D on an empty line ends the input on a Linux terminal.
+const TypingCase end_of_input_cases[] = {
+        {"at_the_first_prompt",
+         {"\x04"},
+         "Enter Number1 : Enter Number2 : sum = 0\nMulti of SUM = 0\n",
+         EXIT_FAILURE},
+        {"at_the_second_prompt",
+         {"8\r", "\x04"},
+         "Enter Number1 : 8\nEnter Number2 : sum = 8\nMulti of SUM = 0\n",
+         EXIT_FAILURE},
+};
 
-// Each time the program waits, the screen must show exactly what the final
-// screen shows up to that point: a prompt written late, or one too many,
-// shows up here.
-TEST_P(Terminal, ClearsThenShowsEachPromptBeforeWaiting)
+class Screen : public testing::TestWithParam<TypingCase> {};
+
+TEST_P(Screen, ShowsOnlyTheDialogueFromTheTopLeftEachTimeItWaits)
 {
-	const TerminalCase &c = GetParam();
-	const std::string screen = clear_screen + c.screen;
-	child::Process process = child::start_on_terminal(program_command);
-	for (const Keystrokes &step : c.typing) {
-		ASSERT_TRUE(child::wait_for(process, step.after));
-		const std::size_t shown = process.seen.find(step.after) + std::strlen(step.after);
-		EXPECT_EQ(process.seen, screen.substr(0, shown));
-		child::send(process, step.keys);
+	const TypingCase &c = GetParam();
+	const int rows = terminal_size.rows;
+	OnTerminal terminal;
+	std::size_t prompt_end = 0;
+	for (const std::string &answer : c.answers) {
+		prompt_end = c.screen.find("Enter Number", prompt_end) + prompt_length;
+		ASSERT_TRUE(terminal.wait_until_waiting_with(
+		        screen::showing(std::string_view(c.screen).substr(0, prompt_end), rows)));
+		terminal.type(answer);
 	}
-	const child::Outcome outcome = child::finish(process);
-	EXPECT_EQ(outcome.output, screen);
+	const child::Outcome outcome = terminal.finish();
+	EXPECT_EQ(terminal.screen(), screen::showing(c.screen, rows));
 	EXPECT_EQ(outcome.signal, 0);
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Typing, Terminal, testing::ValuesIn(terminal_cases),
-                         [](const auto &case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Typing, Screen, testing::ValuesIn(typing_cases), program::case_name);
+INSTANTIATE_TEST_SUITE_P(EndOfInput, Screen, testing::ValuesIn(end_of_input_cases),
+                         program::case_name);
 
-// However standard output fails, the program ends with a failure status and
-// keeps quiet about it, even when the entries themselves were fine.
-struct OutputFailureCase {
-	const char *name;
-	child::Output output;
-};
-
-class OutputFailure : public testing::TestWithParam<OutputFailureCase> {};
-
-TEST_P(OutputFailure, EndsWithFailureStatus)
+// On Linux the screen is cleared by a fixed sequence, the first bytes the
+// terminal gets: cursor home, erase the screen, erase the scrollback.
+TEST(ClearSequence, IsTheFirstThingWritten)
 {
-	const child::Outcome outcome = child::run(program_command, "3\n4\n", GetParam().output);
-	EXPECT_EQ(outcome.errors, "");
-	EXPECT_EQ(outcome.signal, 0);
-	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
+	child::Process process = child::start_on_terminal(program::command, terminal_size);
+	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
+	EXPECT_EQ(process.seen, "\033[H\033[2J\033[3JEnter Number1 : ");
+	const child::Outcome outcome = child::finish(process, "1 2\r");
+	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
-
-INSTANTIATE_TEST_SUITE_P(Streams, OutputFailure,
-                         testing::Values(OutputFailureCase{"device_full",
-                                                           child::Output::device_full},
-                                         OutputFailureCase{"closed", child::Output::closed}),
-                         [](const auto &case_info) { return std::string(case_info.param.name); });
 
 } // namespace

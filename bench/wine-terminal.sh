@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Wall time of one whole dialogue on a terminal under Wine, against an empty
+# Windows program: each executable runs on a new pseudo-terminal, "3 4" and
+# Enter are typed once Wine's console reads the terminal, and the median of
+# several runs is printed. Needs MinGW-w64, Wine and python3.
+#   bench/wine-terminal.sh [runs] exe...     (runs default 15)
+set -euo pipefail
+
+runs=15
+if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+	runs=$1
+	shift
+fi
+(($#)) || { echo "usage: $0 [runs] exe..." >&2; exit 2; }
+exes=()
+for exe in "$@"; do
+	exes+=("$(realpath "$exe")")
+done
+
+cd "$(dirname "$0")/.."
+work=$(mktemp -d)
+export WINEPREFIX=$PWD/build/bench/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+printf 'int main(void){return 0;}\n' >"$work/empty.c"
+x86_64-w64-mingw32-gcc-posix -O2 -static "$work/empty.c" -o "$work/empty.exe"
+tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
+
+for exe in "$work/empty.exe" "${exes[@]}"; do
+	python3 - "$runs" "$exe" <<'PYTHON'
+import os, pty, select, statistics, struct, sys, termios, time, fcntl
+
+runs, exe = int(sys.argv[1]), sys.argv[2]
+
+def one_run():
+    start = time.perf_counter()
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.execvp("wine", ["wine", exe])
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+    typed = False
+    # Until the program has ended: Wine's services, started by the first
+    # program of a session, keep the terminal open for seconds after that.
+    while os.waitpid(pid, os.WNOHANG) == (0, 0):
+        if not typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
+            os.write(terminal, b"3 4\r")
+            typed = True
+        if select.select([terminal], [], [], 0.001)[0]:
+            try:
+                os.read(terminal, 65536)
+            except OSError:  # the terminal's last user has gone
+                pass
+    elapsed = time.perf_counter() - start
+    os.close(terminal)
+    return elapsed
+
+one_run()  # the first run loads what the later ones find in the page cache
+times = [one_run() for _ in range(runs)]
+print(f"{os.path.basename(exe)}: median {statistics.median(times):.3f} s over {runs} runs"
+      f" (min {min(times):.3f}, max {max(times):.3f})")
+PYTHON
+done
