@@ -1,7 +1,8 @@
 # Checks that a cross-built sumprod.exe is a 64-bit console program that
-# needs no DLL beyond those that ship with Windows and imports nothing that
-# starts another program or a shell.
-#   cmake -D OBJDUMP=... -D EXE=... -P check_windows_exe.cmake
+# needs no DLL beyond those that ship with Windows, imports nothing that
+# starts another program or a shell, and carries its version resource and
+# application manifest.
+#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P check_windows_exe.cmake
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
@@ -42,3 +43,34 @@ foreach(function IN LISTS functions)
     message(FATAL_ERROR "imports ${name}, which starts another program")
   endif()
 endforeach()
+
+# The version resource, read back as resource script text.
+execute_process(COMMAND ${WINDRES} -i ${EXE} -O rc OUTPUT_VARIABLE resources RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot read the resources of ${EXE}: ${result}")
+endif()
+string(REPLACE "." ", " numeric_version "${VERSION}, 0")
+if(NOT resources MATCHES "FILEVERSION ${numeric_version}\n")
+  message(FATAL_ERROR "no version resource with FILEVERSION ${numeric_version}")
+endif()
+foreach(expected IN ITEMS "FileVersion|${VERSION}" "ProductVersion|${VERSION}"
+    "ProductName|sumprod" "OriginalFilename|sumprod.exe" "FileDescription|.+" "LegalCopyright|Copyright .+")
+  string(REPLACE "|" ";" expected "${expected}")
+  list(GET expected 0 key)
+  list(GET expected 1 value)
+  if(NOT resources MATCHES "VALUE \"${key}\", \"${value}\"\n")
+    message(FATAL_ERROR "the version resource has no ${key} \"${value}\"")
+  endif()
+endforeach()
+
+# The manifest: resource 1 of type 24, whose XML is kept as plain text.
+if(NOT resources MATCHES "\n1 24 /\\* RT_MANIFEST \\*/\n")
+  message(FATAL_ERROR "no application manifest")
+endif()
+file(STRINGS ${EXE} manifest REGEX "requestedExecutionLevel|supportedOS")
+if(NOT manifest MATCHES "requestedExecutionLevel level=\"asInvoker\"")
+  message(FATAL_ERROR "the manifest does not ask to run as the invoker")
+endif()
+if(NOT manifest MATCHES "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"")
+  message(FATAL_ERROR "the manifest does not name Windows 10 and 11 as supported")
+endif()

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Checks what users get: the packages in build/packages (their contents, the
+# Debian package's lintian report, the programs inside them run against a
+# few dialogue cases) and an install from source. Run after the test,
+# package and package-windows workflows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+packages=build/packages
+tests=build/test/tests
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+	echo "check-release: $*" >&2
+	exit 1
+}
+# The regular files under a folder, one relative path a line, sorted.
+files_under() {
+	(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+}
+expect_files() { # folder file...
+	local folder=$1
+	shift
+	diff <(printf '%s\n' "$@" | LC_ALL=C sort) <(files_under "$folder") ||
+		fail "$folder does not hold exactly the files expected (above: < expected, > found)"
+}
+# A few dialogue cases and the prompt driver against a given program.
+run_dialogues() { # [--windows] -- command...
+	local report
+	report=$("$tests/dialogue_tests" --gtest_brief=1 \
+		--gtest_filter='Cases/*.*/two_lines:Cases/*.*/sum_wraps_past_the_maximum:Cases/*.*/letters_after_first_entry:PromptDriver.*' \
+		"$@") || { echo "$report"; fail "the dialogue failed"; }
+	echo "$report"
+	# A filter that matches nothing passes too.
+	grep -q '^\[  PASSED  \] [1-9]' <<<"$report" || fail "no dialogue case ran"
+}
+
+echo "== $packages/sumprod-$version-Linux.tar.gz"
+tar -xzf "$packages/sumprod-$version-Linux.tar.gz" -C "$work"
+tarball=$work/sumprod-$version-Linux
+expect_files "$tarball" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE
+run_dialogues -- "$tarball/bin/sumprod"
+
+echo "== $packages/sumprod_${version}_amd64.deb"
+deb=$packages/sumprod_${version}_amd64.deb
+dpkg-deb -x "$deb" "$work/deb"
+expect_files "$work/deb" usr/bin/sumprod usr/share/man/man1/sumprod.1.gz \
+	usr/share/doc/sumprod/copyright usr/share/doc/sumprod/changelog.gz
+file "$work/deb/usr/bin/sumprod" | grep -q ', stripped' || fail "/usr/bin/sumprod is not stripped"
+for field in 'Section: utils' 'Depends: libc6' 'Maintainer: sumprod maintainers'; do
+	dpkg-deb -f "$deb" | grep -q "^$field" || fail "the control file has no '$field'"
+done
+cmp <(gzip -dc "$work/deb/usr/share/man/man1/sumprod.1.gz") man/sumprod.1 ||
+	fail "the compressed manual page is not man/sumprod.1"
+report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[[ -z $report ]] || echo "$report"
+! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
+run_dialogues -- "$work/deb/usr/bin/sumprod"
+
+echo "== $packages/sumprod-$version-win64.zip"
+cmake -E make_directory "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$OLDPWD/$packages/sumprod-$version-win64.zip")
+expect_files "$work/zip" sumprod.exe LICENSE.txt README.txt
+for text in LICENSE.txt README.txt; do
+	! grep -q $'[^\r]$' "$work/zip/$text" || fail "$text has lines that do not end in CR LF"
+done
+cmp "$work/zip/sumprod.exe" "$tests/windows/sumprod.exe" ||
+	fail "the zip's sumprod.exe is not the executable the tests ran"
+cmake -D OBJDUMP=x86_64-w64-mingw32-objdump -D WINDRES=x86_64-w64-mingw32-windres \
+	-D VERSION="$version" -D EXE="$work/zip/sumprod.exe" -P tests/check_windows_exe.cmake
+export WINEPREFIX=$PWD/$tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+run_dialogues --windows -- wine "$work/zip/sumprod.exe"
+
+echo "== cmake --install build/release"
+cmake --install build/release --prefix "$work/prefix" >/dev/null
+expect_files "$work/prefix" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE
+run_dialogues -- "$work/prefix/bin/sumprod"
+
+echo "check-release: all packages and the install are as expected"
