@@ -1,7 +1,7 @@
 # The Debian package's own files and fields. Nothing here is built: the
 # compressed files are made when the debian component is installed, which
 # only CPack's DEB generator asks for.
-set(SUMPROD_MAINTAINER "sumprod maintainers <maintainers@users.noreply.c-seed-4c55696a.example>"
+set(SUMPROD_MAINTAINER "sumprod maintainers <maintainers@sumprod.example.org>"
   CACHE STRING "Who answers for the Debian package: its Maintainer field and changelog")
 
 # The licence in Debian's machine-readable copyright format.
