@@ -13,10 +13,25 @@
 static void clear_console()
 {
 #ifdef _WIN32
-	// What "cls" does, without starting a command interpreter: every cell of
-	// the screen buffer, scrollback included, becomes a blank in the current
-	// colours and the cursor goes home. A pipe or file has no screen buffer.
+	// As "cls" does, without starting a command interpreter. Virtual terminal
+	// sequences first, as Windows documents for new programs: in Windows
+	// Terminal only they also reach the terminal's own scrollback. The mode is
+	// shared with the shell, so it is put back as found. A pipe or file has no
+	// mode and gets nothing.
 	const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+	DWORD mode;
+	if (!GetConsoleMode(console, &mode))
+		return;
+	if (SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+		static const char clear[] = "\033[H\033[2J\033[3J";
+		DWORD written;
+		WriteConsoleA(console, clear, sizeof clear - 1, &written, nullptr);
+		SetConsoleMode(console, mode);
+		return;
+	}
+	// A console without VT processing (before Windows 10, or in legacy mode):
+	// every cell of the screen buffer, scrollback included, becomes a blank in
+	// the current colours and the cursor goes home.
 	CONSOLE_SCREEN_BUFFER_INFO screen;
 	if (!GetConsoleScreenBufferInfo(console, &screen))
 		return;

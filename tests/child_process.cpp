@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,6 +25,8 @@ namespace {
 [[noreturn]] void exec(const std::vector<std::string> &command)
 {
 	std::signal(SIGPIPE, SIG_DFL);
+	if (getpgrp() != getpid())
+		setpgid(0, 0);
 	std::vector<char *> argv;
 	for (const auto &word : command)
 		argv.push_back(const_cast<char *>(word.c_str()));
@@ -63,7 +66,14 @@ void close_fd(int &fd)
 	fd = -1;
 }
 
-// Moves input in and output out until both output streams have ended.
+void kill_group(Process &process)
+{
+	if (process.pid > 0)
+		kill(-process.pid, SIGKILL);
+}
+
+// Moves input in and output out until both output streams have ended; what
+// the terminal shows besides is read and dropped, so that it never fills up.
 void pump(Process &process, std::string_view input, std::string &errors)
 {
 	const auto deadline = std::chrono::steady_clock::now() + hang_limit;
@@ -72,14 +82,15 @@ void pump(Process &process, std::string_view input, std::string &errors)
 	while (process.output >= 0 || process.errors >= 0) {
 		if (input.empty())
 			close_fd(process.input);
-		pollfd fds[3] = {{process.output, POLLIN, 0},
+		pollfd fds[4] = {{process.output, POLLIN, 0},
 		                 {process.errors, POLLIN, 0},
-		                 {input.empty() ? -1 : process.input, POLLOUT, 0}};
-		const int ready = poll(fds, 3, milliseconds_left(deadline));
+		                 {input.empty() ? -1 : process.input, POLLOUT, 0},
+		                 {process.terminal, POLLIN, 0}};
+		const int ready = poll(fds, 4, milliseconds_left(deadline));
 		if (ready == 0) {
 			ADD_FAILURE() << "the program neither ended nor wrote for "
 			              << hang_limit.count() << " s; killed it";
-			kill(process.pid, SIGKILL);
+			kill_group(process);
 			break;
 		}
 		if (ready < 0)
@@ -88,6 +99,9 @@ void pump(Process &process, std::string_view input, std::string &errors)
 			close_fd(process.output);
 		if (fds[1].revents && !read_some(process.errors, errors))
 			close_fd(process.errors);
+		std::string shown;
+		if (fds[3].revents && !read_some(process.terminal, shown))
+			close_fd(process.terminal);
 		if (fds[2].revents) {
 			const ssize_t written = write(process.input, input.data(), input.size());
 			if (written > 0)
@@ -99,6 +113,7 @@ void pump(Process &process, std::string_view input, std::string &errors)
 	close_fd(process.output);
 	close_fd(process.errors);
 	close_fd(process.input);
+	close_fd(process.terminal);
 }
 
 } // namespace
@@ -106,7 +121,8 @@ void pump(Process &process, std::string_view input, std::string &errors)
 Process::Process(Process &&other) noexcept
     : pid(std::exchange(other.pid, -1)), input(std::exchange(other.input, -1)),
       output(std::exchange(other.output, -1)), errors(std::exchange(other.errors, -1)),
-      seen(std::move(other.seen))
+      terminal(std::exchange(other.terminal, -1)),
+      output_file(std::exchange(other.output_file, -1)), seen(std::move(other.seen))
 {
 }
 
@@ -115,8 +131,10 @@ Process::~Process()
 	close_fd(input);
 	close_fd(output);
 	close_fd(errors);
+	close_fd(terminal);
+	close_fd(output_file);
 	if (pid > 0) {
-		kill(pid, SIGKILL);
+		kill_group(*this);
 		while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
 		}
 	}
@@ -132,6 +150,8 @@ Process start_piped(const std::vector<std::string> &command, Output output)
 	}
 	Process process;
 	process.pid = fork();
+	if (process.pid > 0)
+		setpgid(process.pid, process.pid); // before any kill, whichever of the two runs first
 	if (process.pid < 0) {
 		ADD_FAILURE() << "fork: " << std::strerror(errno);
 		for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1],
@@ -183,6 +203,66 @@ Process start_on_terminal(const std::vector<std::string> &command, TerminalSize 
 	process.input = dup(terminal);
 	process.output = terminal;
 	return process;
+}
+
+Process start_mixed(const std::vector<std::string> &command, Stream input, Stream output,
+                    TerminalSize size)
+{
+	winsize window = {};
+	window.ws_row = size.rows;
+	window.ws_col = size.columns;
+	int master = -1, slave = -1;
+	if (openpty(&master, &slave, nullptr, nullptr, &window)) {
+		ADD_FAILURE() << "openpty: " << std::strerror(errno);
+		return {};
+	}
+	fcntl(master, F_SETFD, FD_CLOEXEC);
+	fcntl(slave, F_SETFD, FD_CLOEXEC);
+	int input_pipe[2] = {-1, -1}, output_pipe[2] = {-1, -1}, errors_pipe[2];
+	char file_name[] = "/tmp/sumprod-output-XXXXXX";
+	Process process;
+	if ((input == Stream::pipe && pipe2(input_pipe, O_CLOEXEC)) ||
+	    (output == Stream::pipe && pipe2(output_pipe, O_CLOEXEC)) ||
+	    pipe2(errors_pipe, O_CLOEXEC) ||
+	    (output == Stream::file && (process.output_file = mkostemp(file_name, O_CLOEXEC)) < 0)) {
+		ADD_FAILURE() << "pipe or file: " << std::strerror(errno);
+		return {};
+	}
+	if (process.output_file >= 0)
+		unlink(file_name);
+	process.pid = fork();
+	if (process.pid == 0) {
+		setsid();
+		ioctl(slave, TIOCSCTTY, 0);
+		dup2(input == Stream::pipe ? input_pipe[0] : slave, STDIN_FILENO);
+		dup2(output == Stream::pipe   ? output_pipe[1]
+		     : output == Stream::file ? process.output_file
+		                              : slave,
+		     STDOUT_FILENO);
+		dup2(errors_pipe[1], STDERR_FILENO);
+		exec(command);
+	}
+	close(slave);
+	for (int fd : {input_pipe[0], output_pipe[1], errors_pipe[1]})
+		if (fd >= 0)
+			close(fd);
+	if (process.pid < 0) {
+		ADD_FAILURE() << "fork: " << std::strerror(errno);
+		for (int fd : {master, input_pipe[1], output_pipe[0], errors_pipe[0]})
+			if (fd >= 0)
+				close(fd);
+		return process;
+	}
+	process.input = input == Stream::pipe ? input_pipe[1] : dup(master);
+	process.output = output == Stream::pipe ? output_pipe[0] : output == Stream::file ? -1 : master;
+	process.terminal = output == Stream::terminal ? -1 : master;
+	process.errors = errors_pipe[0];
+	return process;
+}
+
+bool group_alive(pid_t group)
+{
+	return kill(-group, 0) == 0 || errno == EPERM;
 }
 
 void send(Process &process, std::string_view bytes)
@@ -245,7 +325,8 @@ bool blocked_reading_input(const Process &process)
 bool terminal_reads_raw(const Process &process)
 {
 	termios settings;
-	return tcgetattr(process.output, &settings) == 0 && !(settings.c_lflag & ICANON);
+	const int terminal = process.terminal >= 0 ? process.terminal : process.output;
+	return tcgetattr(terminal, &settings) == 0 && !(settings.c_lflag & ICANON);
 }
 
 Outcome finish(Process &process, std::string_view input)
@@ -259,6 +340,12 @@ Outcome finish(Process &process, std::string_view input)
 	while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
 	}
 	process.pid = -1;
+	if (process.output_file >= 0) {
+		lseek(process.output_file, 0, SEEK_SET);
+		while (read_some(process.output_file, outcome.output)) {
+		}
+		close_fd(process.output_file);
+	}
 	if (WIFEXITED(status))
 		outcome.exit_status = WEXITSTATUS(status);
 	else if (WIFSIGNALED(status))

@@ -24,14 +24,18 @@ struct Outcome {
 
 enum class Output { pipe, closed, device_full };
 
-// A child that is still running when its Process goes away (a test that
-// gave up on it) is killed and reaped, so that no test leaves one behind.
+// Each child leads a process group of its own. When its Process goes away
+// with the child still running (a test that gave up on it), the whole group
+// is killed and the child reaped, so that nothing it started (Wine's
+// processes among them) outlives the test.
 struct Process {
-	pid_t pid = -1;   // -1 once reaped
-	int input = -1;   // writes to the child's standard input (the terminal on a pty)
-	int output = -1;  // reads the child's standard output (the terminal on a pty)
-	int errors = -1;  // reads the child's standard error; -1 on a pty or when not piped
-	std::string seen; // everything read from output so far
+	pid_t pid = -1;       // -1 once reaped
+	int input = -1;       // writes to the child's standard input (the terminal on a pty)
+	int output = -1;      // reads the child's standard output (the terminal on a pty)
+	int errors = -1;      // reads the child's standard error; -1 on a pty or when not piped
+	int terminal = -1;    // reads the terminal, when standard output is not on it
+	int output_file = -1; // the file that is the child's standard output, if one is
+	std::string seen;     // everything read from output so far
 
 	Process() = default;
 	Process(Process &&other) noexcept;
@@ -52,6 +56,17 @@ struct TerminalSize {
 // controlling terminal and as all three standard streams.
 Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size);
 
+// Starts the command with a new pseudo-terminal of the given size as its
+// controlling terminal, and standard input and output each on that terminal
+// or on a pipe, or standard output on a new file; standard error on a pipe.
+enum class Stream { terminal, pipe, file };
+Process start_mixed(const std::vector<std::string> &command, Stream input, Stream output,
+                    TerminalSize size);
+
+// Whether any process of the child's process group is still there (a child
+// that has ended but is not yet reaped counts).
+bool group_alive(pid_t group);
+
 void send(Process &process, std::string_view bytes);
 void close_input(Process &process);
 
@@ -71,7 +86,7 @@ bool blocked_reading_input(const Process &process);
 bool terminal_reads_raw(const Process &process);
 
 // Feeds the rest of the input and closes it, reads all remaining output and
-// errors, then reaps the child.
+// errors, then reaps the child. Output written to a file is read at the end.
 Outcome finish(Process &process, std::string_view input = {});
 
 // Feeds the whole input, closes it and returns how the run ended.

@@ -7,18 +7,14 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// The exact bytes of a run that was given no terminal; a Windows text-mode
-// stream ends its lines in CR LF.
-std::string expected_output(std::int32_t sum, std::int32_t product)
-{
-	const std::string eol = program::windows ? "\r\n" : "\n";
-	return "Enter Number1 : Enter Number2 : sum = " + std::to_string(sum) + eol +
-	       "Multi of SUM = " + std::to_string(product) + eol;
-}
+using program::plain_output;
 
 struct DialogueCase {
 	const char *name;
@@ -84,7 +80,7 @@ TEST_P(Dialogue, WritesExactOutputAndStatus)
 {
 	const DialogueCase &c = GetParam();
 	const child::Outcome outcome = child::run(program::command, c.input);
-	EXPECT_EQ(outcome.output, expected_output(c.sum, c.product));
+	EXPECT_EQ(outcome.output, plain_output(c.sum, c.product));
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
 }
@@ -97,7 +93,7 @@ TEST(Arguments, AreIgnored)
 	     std::vector<std::vector<std::string>>{{"--help"}, {"-x", "7"}, {"", "cls", "%d%n"}}) {
 		const child::Outcome outcome =
 		        child::run(program::with_arguments(arguments), "-5 3\n");
-		EXPECT_EQ(outcome.output, expected_output(-2, -15)) << arguments[0];
+		EXPECT_EQ(outcome.output, plain_output(-2, -15)) << arguments[0];
 		EXPECT_EQ(outcome.errors, "");
 		EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 	}
@@ -115,9 +111,30 @@ TEST(PromptDriver, GetsEachPromptBeforeItAnswers)
 	EXPECT_EQ(process.seen, "Enter Number1 : Enter Number2 : ");
 	child::send(process, "-7\n");
 	const child::Outcome outcome = child::finish(process);
-	EXPECT_EQ(outcome.output, expected_output(-1, -42));
+	EXPECT_EQ(outcome.output, plain_output(-1, -42));
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
+}
+
+// A test that gives up on a program that hangs kills it and all it started:
+// under Wine, the Windows program runs in a process of Wine's, not in the
+// child itself. What a killed child leaves is handed to this process to reap.
+TEST(GivingUp, LeavesNoProcessOfTheProgramBehind)
+{
+	ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+	pid_t group = -1;
+	{
+		child::Process process = child::start_piped(program::command);
+		ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
+		group = process.pid;
+	}
+	const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
+	while (child::group_alive(group) && std::chrono::steady_clock::now() < deadline) {
+		while (waitpid(-group, nullptr, WNOHANG) > 0) {
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_FALSE(child::group_alive(group));
 }
 
 // However standard output fails, the program ends with a failure status and

@@ -30,6 +30,22 @@ void drop_trailing_blanks(std::string &row)
 	row.erase(row.find_last_not_of(' ') + 1);
 }
 
+std::string row_text(const VTermScreenCell *cells, int columns)
+{
+	std::string text;
+	for (int column = 0; column < columns; ++column) {
+		const std::uint32_t code_point = cells[column].chars[0];
+		if (code_point == 0)
+			text += ' ';
+		else if (code_point <= 0x10ffff) // not the second half of a wide character
+			append_utf8(text, code_point);
+	}
+	drop_trailing_blanks(text);
+	return text;
+}
+
+constexpr std::string_view erase_scrollback = "\033[3J";
+
 } // namespace
 
 void PrintTo(const Screen &screen, std::ostream *os)
@@ -41,6 +57,12 @@ void PrintTo(const Screen &screen, std::ostream *os)
 	for (std::size_t row = 0; row < shown; ++row)
 		*os << "\n    |" << screen.rows[row] << '|';
 	*os << "\n    (" << screen.rows.size() - shown << " blank rows below)";
+	if (screen.scrollback.empty())
+		*os << "\n    scrollback: empty";
+	else
+		*os << "\n    scrollback, oldest first:";
+	for (const std::string &row : screen.scrollback)
+		*os << "\n    |" << row << '|';
 }
 
 Screen showing(std::string_view text, int rows)
@@ -64,38 +86,60 @@ Screen showing(std::string_view text, int rows)
 Emulator::Emulator(int rows, int columns)
     : terminal_(vterm_new(rows, columns)), rows_(rows), columns_(columns)
 {
+	static const VTermScreenCallbacks callbacks = [] {
+		VTermScreenCallbacks only_scrollback{};
+		only_scrollback.sb_pushline = [](int width, const VTermScreenCell *cells, void *user) {
+			static_cast<Emulator *>(user)->scrollback_.push_back(row_text(cells, width));
+			return 1;
+		};
+		return only_scrollback;
+	}();
 	vterm_set_utf8(terminal_, 1);
-	vterm_screen_reset(vterm_obtain_screen(terminal_), 1);
+	VTermScreen *cells = vterm_obtain_screen(terminal_);
+	vterm_screen_set_callbacks(cells, &callbacks, this);
+	vterm_screen_reset(cells, 1);
 }
+
 
 Emulator::~Emulator()
 {
 	vterm_free(terminal_);
 }
 
+// libvterm 0.1.4 ignores ESC[3J (erase the scrollback) without a word, since
+// it keeps no scrollback of its own; so the sequence is looked for here, also
+// when it arrives split between two feeds, and the rows pushed before it are
+// dropped. Everything is fed in order, so rows that scroll off after it stay.
 void Emulator::feed(std::string_view bytes)
 {
-	vterm_input_write(terminal_, bytes.data(), bytes.size());
+	std::size_t fed = 0;
+	for (std::size_t i = 0; i < bytes.size(); ++i) {
+		if (bytes[i] == erase_scrollback[erase_scrollback_matched_])
+			++erase_scrollback_matched_;
+		else
+			erase_scrollback_matched_ = bytes[i] == erase_scrollback[0] ? 1 : 0;
+		if (erase_scrollback_matched_ == erase_scrollback.size()) {
+			vterm_input_write(terminal_, bytes.data() + fed, i + 1 - fed);
+			fed = i + 1;
+			scrollback_.clear();
+			erase_scrollback_matched_ = 0;
+		}
+	}
+	vterm_input_write(terminal_, bytes.data() + fed, bytes.size() - fed);
 }
 
 Screen Emulator::screen() const
 {
 	const VTermScreen *cells = vterm_obtain_screen(terminal_);
 	Screen screen;
+	std::vector<VTermScreenCell> row_cells(static_cast<std::size_t>(columns_));
 	for (int row = 0; row < rows_; ++row) {
-		std::string text;
-		for (int column = 0; column < columns_; ++column) {
-			VTermScreenCell cell;
-			vterm_screen_get_cell(cells, VTermPos{row, column}, &cell);
-			const std::uint32_t code_point = cell.chars[0];
-			if (code_point == 0)
-				text += ' ';
-			else if (code_point <= 0x10ffff) // not the second half of a wide character
-				append_utf8(text, code_point);
-		}
-		drop_trailing_blanks(text);
-		screen.rows.push_back(std::move(text));
+		for (int column = 0; column < columns_; ++column)
+			vterm_screen_get_cell(cells, VTermPos{row, column},
+			                      &row_cells[static_cast<std::size_t>(column)]);
+		screen.rows.push_back(row_text(row_cells.data(), columns_));
 	}
+	screen.scrollback = scrollback_;
 	VTermPos cursor;
 	vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &cursor);
 	screen.cursor_row = cursor.row;

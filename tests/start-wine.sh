@@ -5,13 +5,26 @@
 # The server that made a new prefix is stopped once it is done: under it,
 # each console program on a terminal waited seconds before it could read.
 wineserver=$1 wineboot=$2 log=$3
-mkdir -p "$WINEPREFIX" || exit 1
-{
-	if [ ! -f "$WINEPREFIX/system.reg" ]; then
-		"$wineserver" -p60 && "$wineboot" --init && "$wineserver" -k && "$wineserver" -w
-	fi &&
-		"$wineserver" -p60 && "$wineboot"
-} >"$log" 2>&1 || {
+: >"$log" || exit 1
+run() { # what command...
+	what=$1
+	shift
+	"$@" >>"$log" 2>&1 && return
+	status=$?
 	cat "$log"
+	echo "start-wine.sh: $what failed: '$*' exited $status (WINEPREFIX=$WINEPREFIX)" >&2
 	exit 1
 }
+run "making the prefix folder" mkdir -p "$WINEPREFIX"
+# A server left running for this prefix (by a run that was interrupted)
+# would make the start below fail without a word; it is stopped first.
+"$wineserver" -k >/dev/null 2>&1
+run "waiting for an earlier server to end" "$wineserver" -w
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+	run "starting the server for a new prefix" "$wineserver" -p60
+	run "creating the prefix" "$wineboot" --init
+	run "stopping the server that created the prefix" "$wineserver" -k
+	run "waiting for that server to end" "$wineserver" -w
+fi
+run "starting the server" "$wineserver" -p60
+run "starting Wine's services" "$wineboot"

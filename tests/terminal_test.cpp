@@ -1,6 +1,6 @@
 // The dialogue on a terminal as its user sees it: the program runs on a
 // pseudo-terminal whose output goes to a terminal emulator, and the tests
-// look at the emulator's screen.
+// look at the emulator's screen and scrollback.
 #include "child_process.hpp"
 #include "program.hpp"
 #include "screen.hpp"
@@ -13,16 +13,35 @@ namespace {
 constexpr child::TerminalSize terminal_size = {24, 80};
 constexpr std::size_t prompt_length = 16; // "Enter Number1 : "
 
-// Whatever ran before, still on the screen: the clear must take it away.
-const std::string old_text = "$ ls\r\nnotes.txt  report.txt\r\n$ sumprod\r\n";
+// Whatever ran before: taller than the screen, so that its first rows have
+// already scrolled into the terminal's scrollback. The clear must take it
+// away from both.
+const std::string old_text = [] {
+	std::string text;
+	for (int line = 1; line <= 40; ++line)
+		text += "old line " + std::to_string(line) + "\r\n";
+	return text + "$ sumprod\r\n";
+}();
 
-// The program started on a terminal whose screen already shows old text.
+// Whether the program waits for input: natively, blocked in a read, so all
+// it wrote before is out; under Wine, its console host reads the terminal raw.
+bool waiting_for_input(const child::Process &process)
+{
+	return program::windows ? child::terminal_reads_raw(process)
+	                        : child::blocked_reading_input(process);
+}
+
+// The program started on a terminal whose screen already shows old text;
+// standard input may be a pipe instead.
 class OnTerminal {
       public:
 	// The program's output reaches the emulator only behind the old text.
-	OnTerminal()
+	explicit OnTerminal(child::Stream input = child::Stream::terminal)
 	    : emulator_(terminal_size.rows, terminal_size.columns),
-	      process_(child::start_on_terminal(program::command, terminal_size))
+	      process_(input == child::Stream::terminal
+	                       ? child::start_on_terminal(program::command, terminal_size)
+	                       : child::start_mixed(program::command, input,
+	                                            child::Stream::terminal, terminal_size))
 	{
 		emulator_.feed(old_text);
 	}
@@ -40,11 +59,7 @@ class OnTerminal {
 	{
 		const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
 		for (;;) {
-			// Natively: blocked in a read, so all it wrote before is on the
-			// terminal. Under Wine: its console host reads the terminal raw.
-			const bool waiting = program::windows
-			                             ? child::terminal_reads_raw(process_)
-			                             : child::blocked_reading_input(process_);
+			const bool waiting = waiting_for_input(process_);
 			const bool output_open =
 			        child::read_for(process_, std::chrono::milliseconds(20));
 			const screen::Screen shown = screen();
@@ -65,10 +80,11 @@ class OnTerminal {
 		child::send(process_, keys);
 	}
 
-	// Reads the program's output to its end and returns how it ended.
-	child::Outcome finish()
+	// Feeds the rest of the input, reads the program's output to its end
+	// and returns how it ended.
+	child::Outcome finish(std::string_view input = {})
 	{
-		return child::finish(process_);
+		return child::finish(process_, input);
 	}
 
       private:
@@ -148,6 +164,60 @@ TEST_P(Screen, ShowsOnlyTheDialogueFromTheTopLeftEachTimeItWaits)
 INSTANTIATE_TEST_SUITE_P(Typing, Screen, testing::ValuesIn(typing_cases), program::case_name);
 INSTANTIATE_TEST_SUITE_P(EndOfInput, Screen, testing::ValuesIn(end_of_input_cases),
                          program::case_name);
+
+// Only standard output decides whether the screen is cleared: typed at a
+// terminal with the output sent elsewhere, the output is exactly what a pipe
+// gets, with no clear in it.
+struct RedirectedCase {
+	const char *name;
+	child::Stream output;
+};
+
+void PrintTo(const RedirectedCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+const RedirectedCase redirected_cases[] = {
+        {"to_a_pipe", child::Stream::pipe},
+        {"to_a_file", child::Stream::file},
+};
+
+class TypedOutputRedirected : public testing::TestWithParam<RedirectedCase> {};
+
+TEST_P(TypedOutputRedirected, GetsNoClear)
+{
+	child::Process process = child::start_mixed(program::command, child::Stream::terminal,
+	                                            GetParam().output, terminal_size);
+	for (const char *answer : {"6\r", "-7\r"}) {
+		const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
+		bool waiting = false;
+		while (!(waiting = waiting_for_input(process)) &&
+		       std::chrono::steady_clock::now() < deadline)
+			child::read_for(process, std::chrono::milliseconds(20));
+		ASSERT_TRUE(waiting) << "never waited for input";
+		child::send(process, answer);
+	}
+	const child::Outcome outcome = child::finish(process);
+	EXPECT_EQ(outcome.output, program::plain_output(-1, -42));
+	EXPECT_EQ(outcome.errors, "");
+	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedStreams, TypedOutputRedirected, testing::ValuesIn(redirected_cases),
+                         program::case_name);
+
+// And with the input from a pipe, a terminal on standard output is cleared.
+TEST(MixedStreams, PipedInputClearsTheTerminal)
+{
+	OnTerminal terminal(child::Stream::pipe);
+	const child::Outcome outcome = terminal.finish("3 4\n");
+	EXPECT_EQ(terminal.screen(),
+	          screen::showing("Enter Number1 : Enter Number2 : sum = 7\nMulti of SUM = 12\n",
+	                          terminal_size.rows));
+	EXPECT_EQ(outcome.errors, "");
+	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
+}
 
 // On Linux the screen is cleared by a fixed sequence, the first bytes the
 // terminal gets: cursor home, erase the screen, erase the scrollback.

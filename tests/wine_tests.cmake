@@ -1,16 +1,35 @@
 # sumprod.exe, built with the windows preset's own settings in a build folder
-# of this build's, whatever generator either uses.
+# of this build's, whatever generator either uses, and installed into a
+# folder of its own, so that its path does not depend on the generator.
 include(ExternalProject)
 set(windows_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
-set(windows_exe ${windows_dir}/sumprod.exe)
+set(windows_program_dir ${CMAKE_CURRENT_BINARY_DIR}/windows-program)
+set(windows_exe ${windows_program_dir}/sumprod.exe)
 ExternalProject_Add(sumprod_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${windows_dir}
   CONFIGURE_COMMAND ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> --preset windows
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
-  INSTALL_COMMAND ""
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --config Release
+  INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --config Release
+    --component program --prefix ${windows_program_dir}
   BUILD_ALWAYS TRUE
   BUILD_BYPRODUCTS ${windows_exe})
+
+# A Windows helper that runs sumprod.exe in its own console and reports the
+# console's output mode before and after.
+set(console_mode_exe ${CMAKE_CURRENT_BINARY_DIR}/console_mode.exe)
+add_custom_command(OUTPUT ${console_mode_exe}
+  COMMAND ${MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
+    -o ${console_mode_exe} ${CMAKE_CURRENT_SOURCE_DIR}/console_mode.cpp
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/console_mode.cpp
+  VERBATIM)
+add_custom_target(console_mode_helper DEPENDS ${console_mode_exe})
+add_executable(console_mode_tests console_mode_test.cpp screen.cpp)
+target_include_directories(console_mode_tests PRIVATE ${VTERM_INCLUDE_DIR})
+target_link_libraries(console_mode_tests PRIVATE test_harness ${VTERM_LIBRARY})
+target_compile_features(console_mode_tests PRIVATE cxx_std_20)
+set_target_properties(console_mode_tests PROPERTIES CXX_EXTENSIONS OFF)
+add_dependencies(console_mode_tests sumprod_windows console_mode_helper)
 add_dependencies(dialogue_tests sumprod_windows)
 add_dependencies(terminal_tests sumprod_windows)
 
@@ -23,8 +42,9 @@ add_test(NAME windows.executable
 # no offer to install Mono or Gecko. Its server and services are started
 # once, before the tests (the first start takes several seconds), and kept
 # until the last one: services that a test's own run started would hold
-# its standard error open for seconds after the program has ended.
-set(wine_env ${CMAKE_COMMAND} -E env
+# its standard error open for seconds after the program has ended. `env`
+# replaces itself with Wine, so the child a test starts is Wine itself.
+set(wine_env env
   WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   WINEDEBUG=-all
   WINEDLLOVERRIDES=mscoree,mshtml=)
@@ -43,10 +63,24 @@ gtest_discover_tests(dialogue_tests NO_PRETTY_VALUES
   TEST_FILTER -Streams/OutputFailure.*/closed
   EXTRA_ARGS ${wine_sumprod}
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
-# The screens as typed at a Wine console; it cannot be given Ctrl-Z, so end
-# of input stays out, and the clear sequence is Linux's own.
+# The screens as typed at a Wine console that already holds more than a
+# screenful of its own earlier output, as a console does where a user has
+# worked before: the program starts with the cursor at the bottom, not at
+# the top-left. The console cannot be given Ctrl-Z, so end of input stays
+# out, and the clear sequence is Linux's own.
 gtest_discover_tests(terminal_tests NO_PRETTY_VALUES
   TEST_PREFIX wine.
   TEST_FILTER Typing/*
+  WORKING_DIRECTORY ${windows_program_dir}
+  EXTRA_ARGS --windows -- ${wine_env} ${WINE} cmd /c
+    "(for /l %i in (1,1,30) do @echo older output %i) & sumprod.exe"
+  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+gtest_discover_tests(terminal_tests NO_PRETTY_VALUES
+  TEST_PREFIX wine.
+  TEST_FILTER MixedStreams*
   EXTRA_ARGS ${wine_sumprod}
+  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+gtest_discover_tests(console_mode_tests NO_PRETTY_VALUES
+  TEST_PREFIX wine.
+  EXTRA_ARGS --windows -- ${wine_env} ${WINE} ${console_mode_exe} ${windows_exe}
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
