@@ -151,7 +151,8 @@ Process start_piped(const std::vector<std::string> &command, Output output)
 	Process process;
 	process.pid = fork();
 	if (process.pid > 0)
-		setpgid(process.pid, process.pid); // before any kill, whichever of the two runs first
+		setpgid(process.pid,
+		        process.pid); // before any kill, whichever of the two runs first
 	if (process.pid < 0) {
 		ADD_FAILURE() << "fork: " << std::strerror(errno);
 		for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1],
@@ -224,7 +225,8 @@ Process start_mixed(const std::vector<std::string> &command, Stream input, Strea
 	if ((input == Stream::pipe && pipe2(input_pipe, O_CLOEXEC)) ||
 	    (output == Stream::pipe && pipe2(output_pipe, O_CLOEXEC)) ||
 	    pipe2(errors_pipe, O_CLOEXEC) ||
-	    (output == Stream::file && (process.output_file = mkostemp(file_name, O_CLOEXEC)) < 0)) {
+	    (output == Stream::file &&
+	     (process.output_file = mkostemp(file_name, O_CLOEXEC)) < 0)) {
 		ADD_FAILURE() << "pipe or file: " << std::strerror(errno);
 		return {};
 	}
@@ -254,7 +256,9 @@ Process start_mixed(const std::vector<std::string> &command, Stream input, Strea
 		return process;
 	}
 	process.input = input == Stream::pipe ? input_pipe[1] : dup(master);
-	process.output = output == Stream::pipe ? output_pipe[0] : output == Stream::file ? -1 : master;
+	process.output = output == Stream::pipe   ? output_pipe[0]
+	                 : output == Stream::file ? -1
+	                                          : master;
 	process.terminal = output == Stream::terminal ? -1 : master;
 	process.errors = errors_pipe[0];
 	return process;

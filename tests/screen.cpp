@@ -88,8 +88,10 @@ Emulator::Emulator(int rows, int columns)
 {
 	static const VTermScreenCallbacks callbacks = [] {
 		VTermScreenCallbacks only_scrollback{};
-		only_scrollback.sb_pushline = [](int width, const VTermScreenCell *cells, void *user) {
-			static_cast<Emulator *>(user)->scrollback_.push_back(row_text(cells, width));
+		only_scrollback.sb_pushline = [](int width, const VTermScreenCell *cells,
+		                                 void *user) {
+			static_cast<Emulator *>(user)->scrollback_.push_back(
+			        row_text(cells, width));
 			return 1;
 		};
 		return only_scrollback;
@@ -99,7 +101,6 @@ Emulator::Emulator(int rows, int columns)
 	vterm_screen_set_callbacks(cells, &callbacks, this);
 	vterm_screen_reset(cells, 1);
 }
-
 
 Emulator::~Emulator()
 {
