@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Wall time of one whole dialogue on a terminal under Wine, against an empty
-# Windows program: each executable runs on a new pseudo-terminal, "3 4" and
-# Enter are typed once Wine's console reads the terminal, and the median of
-# several runs is printed. Needs MinGW-w64, Wine and python3.
+# Wall time of one whole dialogue on a terminal under Wine, against two
+# Windows programs built here: an empty one, and the floor, a minimal C
+# program that does the same dialogue with scanf and printf and no clear.
+# Each executable runs on a new pseudo-terminal, "3 4" and Enter are typed
+# once Wine's console reads the terminal, and the median of several runs is
+# printed. Needs MinGW-w64, Wine and python3.
 #   bench/wine-terminal.sh [runs] exe...     (runs default 15)
 set -euo pipefail
 
@@ -23,9 +25,26 @@ export WINEPREFIX=$PWD/build/bench/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=m
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 printf 'int main(void){return 0;}\n' >"$work/empty.c"
 x86_64-w64-mingw32-gcc-posix -O2 -static "$work/empty.c" -o "$work/empty.exe"
+cat >"$work/floor.c" <<'C'
+#include <stdio.h>
+int main(void)
+{
+	int num1 = 0, num2 = 0;
+	printf("Enter Number1 : ");
+	fflush(stdout);
+	scanf("%d", &num1);
+	printf("Enter Number2 : ");
+	fflush(stdout);
+	scanf("%d", &num2);
+	printf("sum = %d\n", num1 + num2);
+	printf("Multi of SUM = %d\n", num1 * num2);
+	return 0;
+}
+C
+x86_64-w64-mingw32-gcc-posix -O2 -static "$work/floor.c" -o "$work/floor.exe"
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 
-for exe in "$work/empty.exe" "${exes[@]}"; do
+for exe in "$work/empty.exe" "$work/floor.exe" "${exes[@]}"; do
 	python3 - "$runs" "$exe" <<'PYTHON'
 import os, pty, select, statistics, struct, sys, termios, time, fcntl
 

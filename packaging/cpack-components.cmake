@@ -1,4 +1,11 @@
-# Read by CPack for each kind of package it makes. The archives take what a
+# Read by CPack for each kind of package it makes. Every time in a package
+# is SOURCE_DATE_EPOCH: as set when CPack runs, or else as worked out when
+# the build was configured.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}")
+endif()
+
+# What goes in each package. The archives take what a
 # plain install takes; the Debian package takes the program and its own
 # files, all in the one package, stripped.
 if(CPACK_GENERATOR STREQUAL "DEB")

@@ -12,7 +12,13 @@ string(REGEX REPLACE "\n$" "" license_text "${license_text}")
 string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
 string(REPLACE "\n" "\n " SUMPROD_LICENSE_TEXT " ${license_text}")
 configure_file(packaging/copyright.in debian/copyright @ONLY)
-configure_file(packaging/changelog.in debian/changelog @ONLY)
+# The changelog keeps an entry per release, newest first; a new version in
+# project() needs a new entry on top, not a relabelled old one.
+if(NOT SUMPROD_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog begins with version ${SUMPROD_CHANGELOG_VERSION},"
+    " but project() says ${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at its top")
+endif()
+configure_file(packaging/changelog debian/changelog @ONLY)
 
 # gzip -9n: best compression, and no name or time in the header, so the same
 # file always gives the same bytes.

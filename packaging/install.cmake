@@ -6,16 +6,23 @@
 #   ZIP  program, license             sumprod.exe, LICENSE.txt, README.txt
 # A plain install takes all but the Debian files.
 include(GNUInstallDirs)
+include(${PROJECT_SOURCE_DIR}/packaging/source-date.cmake)
 
 if(WIN32)
   install(TARGETS sumprod RUNTIME DESTINATION . COMPONENT program)
   # Text files as a Windows editor opens them: a .txt name and CR LF line ends.
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
+  # A readme written for Windows users, about what is in the zip.
+  configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
     DESTINATION . COMPONENT license)
 else()
   install(TARGETS sumprod RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  # The manual page names the version in its footer (.Os); it must be this one.
+  file(STRINGS man/sumprod.1 manual_os REGEX "^\\.Os ")
+  if(NOT manual_os STREQUAL ".Os sumprod ${PROJECT_VERSION}")
+    message(FATAL_ERROR "man/sumprod.1 has '${manual_os}', not '.Os sumprod ${PROJECT_VERSION}'")
+  endif()
   install(FILES man/sumprod.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
   include(${PROJECT_SOURCE_DIR}/packaging/debian.cmake)
@@ -33,4 +40,8 @@ says whether both numbers were read and in range.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-components.cmake)
+# The same sources give the same packages: see packaging/source-date.cmake.
+set(CPACK_SUMPROD_SOURCE_DATE_EPOCH ${SUMPROD_SOURCE_DATE_EPOCH})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-reproducible.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-reproducible.cmake)
 include(CPack)

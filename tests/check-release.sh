@@ -65,7 +65,14 @@ expect_files "$work/zip" sumprod.exe LICENSE.txt README.txt
 for text in LICENSE.txt README.txt; do
 	! grep -q $'[^\r]$' "$work/zip/$text" || fail "$text has lines that do not end in CR LF"
 done
-cmp "$work/zip/sumprod.exe" "$tests/windows/sumprod.exe" ||
+# The readme is for Windows users: every file it names is beside it.
+named=$(grep -oE '[A-Za-z0-9_-]+\.[A-Za-z0-9]+\b' "$work/zip/README.txt" | grep -vE '^[0-9.]+$' | sort -u)
+[[ -n $named ]] || fail "README.txt names no file at all"
+for file in $named; do
+	[[ -f $work/zip/$file ]] || fail "README.txt names $file, which is not in the zip"
+done
+grep -q "^sumprod $version for Windows" "$work/zip/README.txt" || fail "README.txt does not name version $version"
+cmp "$work/zip/sumprod.exe" "$tests/windows-program/sumprod.exe" ||
 	fail "the zip's sumprod.exe is not the executable the tests ran"
 cmake -D OBJDUMP=x86_64-w64-mingw32-objdump -D WINDRES=x86_64-w64-mingw32-windres \
 	-D VERSION="$version" -D EXE="$work/zip/sumprod.exe" -P tests/check_windows_exe.cmake

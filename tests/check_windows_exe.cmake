@@ -1,5 +1,6 @@
-# Checks that a cross-built sumprod.exe is a 64-bit console program that
-# needs no DLL beyond those that ship with Windows, imports nothing that
+# Checks that a cross-built sumprod.exe is a 64-bit console program, loaded
+# at a random address (ASLR, high entropy) with no code run from data (NX),
+# that needs no DLL beyond those that ship with Windows, imports nothing that
 # starts another program or a shell, and carries its version resource and
 # application manifest.
 #   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P check_windows_exe.cmake
@@ -18,6 +19,21 @@ endif()
 if(NOT headers MATCHES "Subsystem[ \t]+00000003")
   message(FATAL_ERROR "not a console (CUI) program")
 endif()
+
+# DllCharacteristics: the value, then the name of each flag on a line of its own.
+if(NOT headers MATCHES "DllCharacteristics[ \t]+([0-9a-f]+)\n")
+  message(FATAL_ERROR "no DllCharacteristics in the PE header")
+endif()
+math(EXPR characteristics "0x${CMAKE_MATCH_1}")
+foreach(flag IN ITEMS "HIGH_ENTROPY_VA|0x20" "DYNAMIC_BASE|0x40" "NX_COMPAT|0x100")
+  string(REPLACE "|" ";" flag "${flag}")
+  list(GET flag 0 name)
+  list(GET flag 1 bit)
+  math(EXPR set "${characteristics} & ${bit}")
+  if(set EQUAL 0)
+    message(FATAL_ERROR "DllCharacteristics ${CMAKE_MATCH_1} lacks ${name}")
+  endif()
+endforeach()
 
 set(system_dlls kernel32.dll msvcrt.dll)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")

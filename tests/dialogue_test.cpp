@@ -3,6 +3,7 @@
 #include "child_process.hpp"
 #include "program.hpp"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,6 +165,49 @@ TEST_P(OutputFailure, EndsWithFailureStatus)
 	EXPECT_EQ(outcome.signal, 0);
 	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
 }
+
+// When the reader of its output has gone, the program ends as a filter does
+// on its platform: on Linux it is killed by SIGPIPE, or, where its driver
+// ignores that signal, the failed write makes its status 1; on Windows the
+// status is 1.
+struct BrokenPipeCase {
+	const char *name;
+	bool sigpipe_ignored;
+};
+
+void PrintTo(const BrokenPipeCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+const BrokenPipeCase broken_pipe_cases[] = {
+        {"default", false},
+        {"sigpipe_ignored", true},
+};
+
+class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
+
+TEST_P(BrokenPipe, EndsTheProgramAsDocumented)
+{
+	std::vector<std::string> command = program::command;
+	if (GetParam().sigpipe_ignored)
+		command.insert(command.begin(), {"env", "--ignore-signal=PIPE"});
+	child::Process process = child::start_piped(command);
+	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
+	close(process.output); // the reader goes away
+	process.output = -1;
+	const child::Outcome outcome = child::finish(process, "3 4\n");
+	EXPECT_EQ(outcome.errors, "");
+	if (program::windows || GetParam().sigpipe_ignored) {
+		EXPECT_EQ(outcome.signal, 0);
+		EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
+	} else {
+		EXPECT_EQ(outcome.signal, SIGPIPE);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, BrokenPipe, testing::ValuesIn(broken_pipe_cases),
+                         program::case_name);
 
 INSTANTIATE_TEST_SUITE_P(Streams, OutputFailure, testing::ValuesIn(output_failure_cases),
                          program::case_name);

@@ -1,0 +1,84 @@
+# Run by CPack before and after it makes the packages, so that they are the
+# same bytes on every machine.
+#
+# Before (CPACK_PRE_BUILD_SCRIPTS): the staged files get modes that do not
+# depend on the umask, 0644 and 0755, folders 0755. CPack's DEB generator
+# does the rest for the files inside the Debian package: it takes their
+# times from SOURCE_DATE_EPOCH, makes root their owner and sorts them.
+if(NOT DEFINED CPACK_PACKAGE_FILES)
+  execute_process(COMMAND chmod -R u=rwX,go=rX "${CPACK_TEMPORARY_DIRECTORY}"
+    COMMAND_ERROR_IS_FATAL ANY)
+  return()
+endif()
+
+# After (CPACK_POST_BUILD_SCRIPTS), the archives themselves:
+#  - The tarball is packed again with GNU tar as the reproducible-builds
+#    project advises: entries sorted by name, owned by root (0), every time
+#    SOURCE_DATE_EPOCH, modes 0644 and 0755 whatever the umask, and gzip
+#    with no name or time in its header. CPack 3.25 takes the order from the
+#    file system, and owners and times from the files.
+#  - The zip goes through Debian's strip-nondeterminism, which sorts its
+#    entries, sets their times and drops the extra fields that hold the
+#    owner and the access times.
+#  - The Debian package is built again by dpkg-deb, which sorts its files,
+#    makes root their owner and takes its times from SOURCE_DATE_EPOCH, with
+#    Installed-Size counted as dpkg-gencontrol counts it: each file in whole
+#    KiB and one for each folder. CPack adds up the folders' own sizes
+#    instead, which differ from one file system to another (4096 bytes on
+#    ext4, less on tmpfs), and writes the package's members with the modes
+#    that the umask gave them.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(package MATCHES "\\.tar\\.gz$")
+    find_program(TAR NAMES gtar tar REQUIRED)
+    find_program(GZIP gzip REQUIRED)
+    set(unpacked "${package}.unpacked")
+    file(REMOVE_RECURSE "${unpacked}")
+    file(MAKE_DIRECTORY "${unpacked}")
+    execute_process(COMMAND ${TAR} -xzf "${package}" -C "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB top_entries RELATIVE "${unpacked}" "${unpacked}/*")
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+        ${TAR} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
+          "--mtime=@$ENV{SOURCE_DATE_EPOCH}" --mode=u=rwX,go=rX --directory "${unpacked}"
+          ${top_entries}
+      COMMAND ${GZIP} -9n
+      OUTPUT_FILE "${package}"
+      COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${unpacked}")
+  elseif(package MATCHES "\\.deb$")
+    find_program(DPKG_DEB dpkg-deb REQUIRED)
+    set(unpacked "${package}.unpacked")
+    file(REMOVE_RECURSE "${unpacked}")
+    execute_process(COMMAND ${DPKG_DEB} --raw-extract "${package}" "${unpacked}"
+      COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB_RECURSE paths LIST_DIRECTORIES true "${unpacked}/*")
+    set(installed_kib 0)
+    foreach(path IN LISTS paths)
+      if(path MATCHES "^${unpacked}/DEBIAN(/|$)")
+        continue()
+      elseif(IS_DIRECTORY "${path}")
+        math(EXPR installed_kib "${installed_kib} + 1")
+      else()
+        file(SIZE "${path}" size)
+        math(EXPR installed_kib "${installed_kib} + (${size} + 1023) / 1024")
+      endif()
+    endforeach()
+    file(READ "${unpacked}/DEBIAN/control" control)
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${installed_kib}\n"
+      control "${control}")
+    file(WRITE "${unpacked}/DEBIAN/control" "${control}")
+    execute_process(COMMAND chmod -R u=rwX,go=rX "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${DPKG_DEB} --root-owner-group -Zgzip --build "${unpacked}" "${package}"
+      OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${unpacked}")
+  elseif(package MATCHES "\\.zip$")
+    find_program(STRIP_NONDETERMINISM strip-nondeterminism)
+    if(NOT STRIP_NONDETERMINISM)
+      message(FATAL_ERROR "strip-nondeterminism is needed to make the zip reproducible"
+        " (Debian: apt-get install strip-nondeterminism)")
+    endif()
+    execute_process(COMMAND ${STRIP_NONDETERMINISM} --type zip
+        --timestamp "$ENV{SOURCE_DATE_EPOCH}" "${package}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()

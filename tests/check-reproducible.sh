@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Checks that the packages in build/packages can be rebuilt bit for bit: it
+# builds them again from a copy of the sources in another folder, with new
+# file times, umask 002, a later clock, another time zone and locale and
+# SOURCE_DATE_EPOCH unset, and compares every package and checksum byte for
+# byte, naming the difference (with diffoscope where it is installed). Then
+# it checks the times stamped in the packages: the commit's time, or
+# SOURCE_DATE_EPOCH when that is set. Run after the package and
+# package-windows workflows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=build/packages
+# On another file system where one is at hand (a tmpfs lists a folder's
+# files in another order than ext4 does).
+scratch=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+work=$(mktemp -d "$scratch/sumprod-rebuild.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+	echo "check-reproducible: $*" >&2
+	exit 1
+}
+# The times of the entries of a tarball (a .tar.gz, or - for standard input)
+# as seconds since 1970, one a line, sorted and without repeats.
+entry_times() {
+	TZ=UTC tar --full-time -tvf "$1" | awk '{ print $4 "T" $5 "Z" }' | sort -u |
+		while read -r time; do date -u -d "$time" +%s; done
+}
+
+# What a clone of the same commit gives: the same files and history, with
+# new times and the modes that umask 002 gives.
+copy=$work/elsewhere/sumprod
+mkdir -p "$copy"
+(umask 002 && tar -c --exclude=./build . | tar -x --no-same-permissions --touch -C "$copy")
+
+rebuild() { # command... (run in the copy, in the varied conditions)
+	local clock=()
+	if command -v faketime >/dev/null; then
+		clock=(faketime -f +400d)
+	else
+		echo "check-reproducible: faketime is not installed; the clock is not moved" >&2
+	fi
+	(cd "$copy" && umask 002 &&
+		env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 \
+			"${clock[@]}" "$@")
+}
+echo "== rebuilding the packages in $copy"
+rebuild cmake --workflow --preset package --fresh >"$work/package.log" 2>&1 ||
+	{ cat "$work/package.log"; fail "the package workflow failed in the copy"; }
+rebuild cmake --workflow --preset package-windows --fresh >"$work/package-windows.log" 2>&1 ||
+	{ cat "$work/package-windows.log"; fail "the package-windows workflow failed in the copy"; }
+
+built=$(cd "$packages" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
+rebuilt=$(cd "$copy/$packages" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
+[[ $built == "$rebuilt" ]] || fail "the rebuild made other files: $rebuilt (not $built)"
+[[ $(wc -l <<<"$built") -eq 6 ]] || fail "expected three packages and their checksums, found: $built"
+different=0
+for file in $built; do
+	if ! cmp -s "$packages/$file" "$copy/$packages/$file"; then
+		echo "check-reproducible: $file differs when built again:" >&2
+		if command -v diffoscope >/dev/null; then
+			diffoscope "$packages/$file" "$copy/$packages/$file" >&2 || true
+		else
+			cmp "$packages/$file" "$copy/$packages/$file" >&2 || true
+		fi
+		different=1
+	fi
+done
+((different == 0)) || fail "the packages are not reproducible"
+echo "check-reproducible: all $(wc -l <<<"$built") files are the same when built again"
+
+# Times: the commit's when SOURCE_DATE_EPOCH is unset...
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+commit_time=$(git log -1 --format=%ct)
+times=$(entry_times "$packages/sumprod-$version-Linux.tar.gz")
+[[ $times == "$commit_time" ]] ||
+	fail "the tarball's entries carry the times $times, not the commit's, $commit_time"
+# ...and SOURCE_DATE_EPOCH's when it is set.
+(cd "$copy" && SOURCE_DATE_EPOCH=1700000000 cmake --workflow --preset package --fresh \
+	>"$work/epoch.log" 2>&1) || { cat "$work/epoch.log"; fail "the package workflow failed"; }
+times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
+[[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the tarball's entries carry $times"
+times=$(dpkg-deb --fsys-tarfile "$copy/$packages/sumprod_${version}_amd64.deb" | entry_times -)
+[[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the Debian package's files carry $times"
+echo "check-reproducible: every entry carries the commit's time, or SOURCE_DATE_EPOCH when set"
