@@ -125,10 +125,12 @@ TEST(GivingUp, LeavesNoProcessOfTheProgramBehind)
 {
 	ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 	pid_t group = -1;
+	int input_held_open = -1; // so that only the kill can end the program, not end of input
 	{
 		child::Process process = child::start_piped(program::command);
 		ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 		group = process.pid;
+		input_held_open = dup(process.input);
 	}
 	const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
 	while (child::group_alive(group) && std::chrono::steady_clock::now() < deadline) {
@@ -136,7 +138,9 @@ TEST(GivingUp, LeavesNoProcessOfTheProgramBehind)
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
-	EXPECT_FALSE(child::group_alive(group));
+	const bool left_behind = child::group_alive(group);
+	close(input_held_open);
+	EXPECT_FALSE(left_behind);
 }
 
 // However standard output fails, the program ends with a failure status and
