@@ -219,16 +219,21 @@ Process start_mixed(const std::vector<std::string> &command, Stream input, Strea
 	}
 	fcntl(master, F_SETFD, FD_CLOEXEC);
 	fcntl(slave, F_SETFD, FD_CLOEXEC);
-	int input_pipe[2] = {-1, -1}, output_pipe[2] = {-1, -1}, errors_pipe[2];
+	int input_pipe[2] = {-1, -1}, output_pipe[2] = {-1, -1}, errors_pipe[2] = {-1, -1};
 	char file_name[] = "/tmp/sumprod-output-XXXXXX";
 	Process process;
-	if ((input == Stream::pipe && pipe2(input_pipe, O_CLOEXEC)) ||
-	    (output == Stream::pipe && pipe2(output_pipe, O_CLOEXEC)) ||
-	    pipe2(errors_pipe, O_CLOEXEC) ||
-	    (output == Stream::file &&
-	     (process.output_file = mkostemp(file_name, O_CLOEXEC)) < 0)) {
+	const bool opened = (input != Stream::pipe || pipe2(input_pipe, O_CLOEXEC) == 0) &&
+	                    (output != Stream::pipe || pipe2(output_pipe, O_CLOEXEC) == 0) &&
+	                    pipe2(errors_pipe, O_CLOEXEC) == 0 &&
+	                    (output != Stream::file ||
+	                     (process.output_file = mkostemp(file_name, O_CLOEXEC)) >= 0);
+	if (!opened) {
 		ADD_FAILURE() << "pipe or file: " << std::strerror(errno);
-		return {};
+		for (int fd : {master, slave, input_pipe[0], input_pipe[1], output_pipe[0],
+		               output_pipe[1], errors_pipe[0], errors_pipe[1]})
+			if (fd >= 0)
+				close(fd);
+		return process;
 	}
 	if (process.output_file >= 0)
 		unlink(file_name);
