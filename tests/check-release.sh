@@ -53,9 +53,10 @@ for field in 'Section: utils' 'Depends: libc6' 'Maintainer: sumprod maintainers'
 done
 cmp <(gzip -dc "$work/deb/usr/share/man/man1/sumprod.1.gz") man/sumprod.1 ||
 	fail "the compressed manual page is not man/sumprod.1"
-report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+report=$(lintian --pedantic -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [[ -z $report ]] || echo "$report"
-! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
+! grep -q '^[EW]:' <<<"$report" || fail "lintian reports errors or warnings"
+! grep -q 'hardening-' <<<"$report" || fail "lintian finds the binary not hardened"
 run_dialogues -- "$work/deb/usr/bin/sumprod"
 
 echo "== $packages/sumprod-$version-win64.zip"
