@@ -6,19 +6,23 @@
 #   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P check_windows_exe.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# Stops with the message unless the text matches the regular expression.
+function(require text pattern message)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "${message}")
+  endif()
+endfunction()
+
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot read ${EXE}: ${result}")
 endif()
-if(NOT headers MATCHES "file format pei-x86-64")
-  message(FATAL_ERROR "not an x86-64 PE image")
-endif()
-if(NOT headers MATCHES "Magic[ \t]+020b")
-  message(FATAL_ERROR "not PE32+")
-endif()
-if(NOT headers MATCHES "Subsystem[ \t]+00000003")
-  message(FATAL_ERROR "not a console (CUI) program")
-endif()
+require("${headers}" "file format pei-x86-64"
+  "not an x86-64 PE image")
+require("${headers}" "Magic[ \t]+020b"
+  "not PE32+")
+require("${headers}" "Subsystem[ \t]+00000003"
+  "not a console (CUI) program")
 
 # DllCharacteristics: the value, then the name of each flag on a line of its own.
 if(NOT headers MATCHES "DllCharacteristics[ \t]+([0-9a-f]+)\n")
@@ -66,27 +70,22 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot read the resources of ${EXE}: ${result}")
 endif()
 string(REPLACE "." ", " numeric_version "${VERSION}, 0")
-if(NOT resources MATCHES "FILEVERSION ${numeric_version}\n")
-  message(FATAL_ERROR "no version resource with FILEVERSION ${numeric_version}")
-endif()
+require("${resources}" "FILEVERSION ${numeric_version}\n"
+  "no version resource with FILEVERSION ${numeric_version}")
 foreach(expected IN ITEMS "FileVersion|${VERSION}" "ProductVersion|${VERSION}"
     "ProductName|sumprod" "OriginalFilename|sumprod.exe" "FileDescription|.+" "LegalCopyright|Copyright .+")
   string(REPLACE "|" ";" expected "${expected}")
   list(GET expected 0 key)
   list(GET expected 1 value)
-  if(NOT resources MATCHES "VALUE \"${key}\", \"${value}\"\n")
-    message(FATAL_ERROR "the version resource has no ${key} \"${value}\"")
-  endif()
+  require("${resources}" "VALUE \"${key}\", \"${value}\"\n"
+    "the version resource has no ${key} \"${value}\"")
 endforeach()
 
 # The manifest: resource 1 of type 24, whose XML is kept as plain text.
-if(NOT resources MATCHES "\n1 24 /\\* RT_MANIFEST \\*/\n")
-  message(FATAL_ERROR "no application manifest")
-endif()
+require("${resources}" "\n1 24 /\\* RT_MANIFEST \\*/\n"
+  "no application manifest")
 file(STRINGS ${EXE} manifest REGEX "requestedExecutionLevel|supportedOS")
-if(NOT manifest MATCHES "requestedExecutionLevel level=\"asInvoker\"")
-  message(FATAL_ERROR "the manifest does not ask to run as the invoker")
-endif()
-if(NOT manifest MATCHES "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"")
-  message(FATAL_ERROR "the manifest does not name Windows 10 and 11 as supported")
-endif()
+require("${manifest}" "requestedExecutionLevel level=\"asInvoker\""
+  "the manifest does not ask to run as the invoker")
+require("${manifest}" "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\""
+  "the manifest does not name Windows 10 and 11 as supported")

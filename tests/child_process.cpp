@@ -187,27 +187,8 @@ Process start_piped(const std::vector<std::string> &command, Output output)
 	return process;
 }
 
-Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size)
-{
-	int terminal = -1;
-	winsize window = {};
-	window.ws_row = size.rows;
-	window.ws_col = size.columns;
-	Process process;
-	process.pid = forkpty(&terminal, nullptr, nullptr, &window);
-	if (process.pid == 0)
-		exec(command);
-	if (process.pid < 0) {
-		ADD_FAILURE() << "forkpty: " << std::strerror(errno);
-		return process;
-	}
-	process.input = dup(terminal);
-	process.output = terminal;
-	return process;
-}
-
-Process start_mixed(const std::vector<std::string> &command, Stream input, Stream output,
-                    TerminalSize size)
+Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size, Stream input,
+                          Stream output)
 {
 	winsize window = {};
 	window.ws_row = size.rows;
@@ -222,9 +203,10 @@ Process start_mixed(const std::vector<std::string> &command, Stream input, Strea
 	int input_pipe[2] = {-1, -1}, output_pipe[2] = {-1, -1}, errors_pipe[2] = {-1, -1};
 	char file_name[] = "/tmp/sumprod-output-XXXXXX";
 	Process process;
+	const bool errors_on_terminal = input == Stream::terminal && output == Stream::terminal;
 	const bool opened = (input != Stream::pipe || pipe2(input_pipe, O_CLOEXEC) == 0) &&
 	                    (output != Stream::pipe || pipe2(output_pipe, O_CLOEXEC) == 0) &&
-	                    pipe2(errors_pipe, O_CLOEXEC) == 0 &&
+	                    (errors_on_terminal || pipe2(errors_pipe, O_CLOEXEC) == 0) &&
 	                    (output != Stream::file ||
 	                     (process.output_file = mkostemp(file_name, O_CLOEXEC)) >= 0);
 	if (!opened) {
@@ -246,7 +228,7 @@ Process start_mixed(const std::vector<std::string> &command, Stream input, Strea
 		     : output == Stream::file ? process.output_file
 		                              : slave,
 		     STDOUT_FILENO);
-		dup2(errors_pipe[1], STDERR_FILENO);
+		dup2(errors_on_terminal ? slave : errors_pipe[1], STDERR_FILENO);
 		exec(command);
 	}
 	close(slave);

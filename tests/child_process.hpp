@@ -53,15 +53,12 @@ struct TerminalSize {
 };
 
 // Starts the command with a new pseudo-terminal of the given size as its
-// controlling terminal and as all three standard streams.
-Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size);
-
-// Starts the command with a new pseudo-terminal of the given size as its
 // controlling terminal, and standard input and output each on that terminal
-// or on a pipe, or standard output on a new file; standard error on a pipe.
+// or on a pipe, or standard output on a new file. Standard error is on the
+// terminal when both are, and on a pipe otherwise.
 enum class Stream { terminal, pipe, file };
-Process start_mixed(const std::vector<std::string> &command, Stream input, Stream output,
-                    TerminalSize size);
+Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size,
+                          Stream input = Stream::terminal, Stream output = Stream::terminal);
 
 // Whether any process of the child's process group is still there (a child
 // that has ended but is not yet reaped counts).

@@ -38,10 +38,7 @@ class OnTerminal {
 	// The program's output reaches the emulator only behind the old text.
 	explicit OnTerminal(child::Stream input = child::Stream::terminal)
 	    : emulator_(terminal_size.rows, terminal_size.columns),
-	      process_(input == child::Stream::terminal
-	                       ? child::start_on_terminal(program::command, terminal_size)
-	                       : child::start_mixed(program::command, input,
-	                                            child::Stream::terminal, terminal_size))
+	      process_(child::start_on_terminal(program::command, terminal_size, input))
 	{
 		emulator_.feed(old_text);
 	}
@@ -187,8 +184,8 @@ class TypedOutputRedirected : public testing::TestWithParam<RedirectedCase> {};
 
 TEST_P(TypedOutputRedirected, GetsNoClear)
 {
-	child::Process process = child::start_mixed(program::command, child::Stream::terminal,
-	                                            GetParam().output, terminal_size);
+	child::Process process = child::start_on_terminal(
+	        program::command, terminal_size, child::Stream::terminal, GetParam().output);
 	for (const char *answer : {"6\r", "-7\r"}) {
 		const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
 		bool waiting = false;
