@@ -1,17 +1,6 @@
-# Run by CPack before and after it makes the packages, so that they are the
-# same bytes on every machine.
-#
-# Before (CPACK_PRE_BUILD_SCRIPTS): the staged files get modes that do not
-# depend on the umask, 0644 and 0755, folders 0755. CPack's DEB generator
-# does the rest for the files inside the Debian package: it takes their
-# times from SOURCE_DATE_EPOCH, makes root their owner and sorts them.
-if(NOT DEFINED CPACK_PACKAGE_FILES)
-  execute_process(COMMAND chmod -R u=rwX,go=rX "${CPACK_TEMPORARY_DIRECTORY}"
-    COMMAND_ERROR_IS_FATAL ANY)
-  return()
-endif()
-
-# After (CPACK_POST_BUILD_SCRIPTS), the archives themselves:
+# Run by CPack once it has made the packages (CPACK_POST_BUILD_SCRIPTS), so
+# that they are the same bytes on every machine, whatever its umask, clock or
+# file system:
 #  - The tarball is packed again with GNU tar as the reproducible-builds
 #    project advises: entries sorted by name, owned by root (0), every time
 #    SOURCE_DATE_EPOCH, modes 0644 and 0755 whatever the umask, and gzip
@@ -19,14 +8,15 @@ endif()
 #    file system, and owners and times from the files.
 #  - The zip goes through Debian's strip-nondeterminism, which sorts its
 #    entries, sets their times and drops the extra fields that hold the
-#    owner and the access times.
+#    owner and the access times. It holds no folders, and its files' modes
+#    are the ones install() gives them.
 #  - The Debian package is built again by dpkg-deb, which sorts its files,
-#    makes root their owner and takes its times from SOURCE_DATE_EPOCH, with
-#    Installed-Size counted as dpkg-gencontrol counts it: each file in whole
-#    KiB and one for each folder. CPack adds up the folders' own sizes
-#    instead, which differ from one file system to another (4096 bytes on
-#    ext4, less on tmpfs), and writes the package's members with the modes
-#    that the umask gave them.
+#    makes root their owner and takes its times from SOURCE_DATE_EPOCH, from
+#    its files with modes set as in the tarball, and with Installed-Size
+#    counted as dpkg-gencontrol counts it: each file in whole KiB and one for
+#    each folder. CPack adds up the folders' own sizes instead, which differ
+#    from one file system to another (4096 bytes on ext4, less on tmpfs), and
+#    writes the package's members with the modes that the umask gave them.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.tar\\.gz$")
     find_program(TAR NAMES gtar tar REQUIRED)
