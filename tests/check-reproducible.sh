@@ -4,8 +4,9 @@
 # file times, umask 002, a later clock, another time zone and locale and
 # SOURCE_DATE_EPOCH unset, and compares every package and checksum byte for
 # byte, naming the difference (with diffoscope where it is installed). Then
-# it checks the times stamped in the packages: the commit's time, or
-# SOURCE_DATE_EPOCH when that is set. Run after the package and
+# it checks the times stamped in the packages: the commit's time,
+# SOURCE_DATE_EPOCH when that is set, and the date of the changelog's newest
+# entry in a copy without git history. Run after the package and
 # package-windows workflows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,4 +84,13 @@ times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
 [[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the tarball's entries carry $times"
 times=$(dpkg-deb --fsys-tarfile "$copy/$packages/sumprod_${version}_amd64.deb" | entry_times -)
 [[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the Debian package's files carry $times"
-echo "check-reproducible: every entry carries the commit's time, or SOURCE_DATE_EPOCH when set"
+# Without its git history, the date of the changelog's newest entry.
+rm -rf "$copy/.git"
+changelog_time=$(date -d "$(sed -n 's/^ -- .*  //p' packaging/changelog | head -n 1)" +%s)
+(cd "$copy" && env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
+	>"$work/no-git.log" 2>&1) || { cat "$work/no-git.log"; fail "the package workflow failed"; }
+times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
+[[ $times == "$changelog_time" ]] ||
+	fail "without git history the tarball's entries carry $times, not the changelog's $changelog_time"
+echo "check-reproducible: every entry carries the commit's time, SOURCE_DATE_EPOCH when set," \
+	"or the changelog's date without git history"
