@@ -6,6 +6,9 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING // older SDK and MinGW-w64 headers
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
 #else
 #include <unistd.h>
 #endif
@@ -13,25 +16,30 @@
 static void clear_console()
 {
 #ifdef _WIN32
-	// As "cls" does, without starting a command interpreter. Virtual terminal
-	// sequences first, as Windows documents for new programs: in Windows
-	// Terminal only they also reach the terminal's own scrollback. The mode is
-	// shared with the shell, so it is put back as found. A pipe or file has no
-	// mode and gets nothing.
+	// As "cls" does, without starting a command interpreter: the console host's
+	// own cls writes these sequences, and in Windows Terminal only they also
+	// reach the terminal's own scrollback. The host interprets them only with
+	// processed output on as well. The mode is shared with the shell, so it is
+	// put back as found. A pipe or file has no mode and gets nothing.
 	const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
 	DWORD mode;
 	if (!GetConsoleMode(console, &mode))
 		return;
-	if (SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+	if (SetConsoleMode(console,
+	                   mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+		// ESC[3J last: before ESC[2J it would leave the old screen in a new scrollback.
 		static const char clear[] = "\033[H\033[2J\033[3J";
-		DWORD written;
-		WriteConsoleA(console, clear, sizeof clear - 1, &written, nullptr);
+		DWORD written = 0;
+		const BOOL wrote =
+		        WriteConsoleA(console, clear, sizeof clear - 1, &written, nullptr);
 		SetConsoleMode(console, mode);
-		return;
+		if (wrote && written == sizeof clear - 1)
+			return;
 	}
-	// A console without VT processing (before Windows 10, or in legacy mode):
-	// every cell of the screen buffer, scrollback included, becomes a blank in
-	// the current colours and the cursor goes home.
+	// A console without VT processing (before Windows 10, or in legacy mode), or
+	// a write that did not go through: every cell of the screen buffer,
+	// scrollback included, becomes a blank in the current colours and the
+	// cursor goes home.
 	CONSOLE_SCREEN_BUFFER_INFO screen;
 	if (!GetConsoleScreenBufferInfo(console, &screen))
 		return;
