@@ -25,8 +25,6 @@ namespace {
 [[noreturn]] void exec(const std::vector<std::string> &command)
 {
 	std::signal(SIGPIPE, SIG_DFL);
-	if (getpgrp() != getpid())
-		setpgid(0, 0);
 	std::vector<char *> argv;
 	for (const auto &word : command)
 		argv.push_back(const_cast<char *>(word.c_str()));
@@ -140,114 +138,123 @@ Process::~Process()
 	}
 }
 
-Process start_piped(const std::vector<std::string> &command, Output output)
+std::ostream &operator<<(std::ostream &os, Stream stream)
 {
-	int input_pipe[2], output_pipe[2], errors_pipe[2];
-	if (pipe2(input_pipe, O_CLOEXEC) || pipe2(output_pipe, O_CLOEXEC) ||
-	    pipe2(errors_pipe, O_CLOEXEC)) {
-		ADD_FAILURE() << "pipe: " << std::strerror(errno);
-		return {};
+	switch (stream) {
+	case Stream::pipe:
+		return os << "pipe";
+	case Stream::terminal:
+		return os << "terminal";
+	case Stream::file:
+		return os << "file";
+	case Stream::closed:
+		return os << "closed";
+	case Stream::full:
+		return os << "full";
 	}
-	Process process;
-	process.pid = fork();
-	if (process.pid > 0)
-		setpgid(process.pid,
-		        process.pid); // before any kill, whichever of the two runs first
-	if (process.pid < 0) {
-		ADD_FAILURE() << "fork: " << std::strerror(errno);
-		for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1],
-		               errors_pipe[0], errors_pipe[1]})
-			close(fd);
-		return process;
-	}
-	if (process.pid == 0) {
-		dup2(input_pipe[0], STDIN_FILENO);
-		switch (output) {
-		case Output::pipe:
-			dup2(output_pipe[1], STDOUT_FILENO);
-			break;
-		case Output::closed:
-			close(STDOUT_FILENO);
-			break;
-		case Output::device_full:
-			dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
-			break;
-		}
-		dup2(errors_pipe[1], STDERR_FILENO);
-		exec(command);
-	}
-	close(input_pipe[0]);
-	close(output_pipe[1]);
-	close(errors_pipe[1]);
-	process.input = input_pipe[1];
-	process.output = output_pipe[0];
-	process.errors = errors_pipe[0];
-	if (output != Output::pipe)
-		close_fd(process.output);
-	return process;
+	return os << "stream " << static_cast<int>(stream);
 }
 
-Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size, Stream input,
-                          Stream output)
+Process start(const std::vector<std::string> &command, Stream input, Stream output)
 {
-	winsize window = {};
-	window.ws_row = size.rows;
-	window.ws_col = size.columns;
-	int master = -1, slave = -1;
-	if (openpty(&master, &slave, nullptr, nullptr, &window)) {
-		ADD_FAILURE() << "openpty: " << std::strerror(errno);
-		return {};
-	}
-	fcntl(master, F_SETFD, FD_CLOEXEC);
-	fcntl(slave, F_SETFD, FD_CLOEXEC);
-	int input_pipe[2] = {-1, -1}, output_pipe[2] = {-1, -1}, errors_pipe[2] = {-1, -1};
-	char file_name[] = "/tmp/sumprod-output-XXXXXX";
+	const Stream errors = input == Stream::terminal && output == Stream::terminal
+	                              ? Stream::terminal
+	                              : Stream::pipe;
+	const Stream streams[3] = {input, output, errors};
 	Process process;
-	const bool errors_on_terminal = input == Stream::terminal && output == Stream::terminal;
-	const bool opened = (input != Stream::pipe || pipe2(input_pipe, O_CLOEXEC) == 0) &&
-	                    (output != Stream::pipe || pipe2(output_pipe, O_CLOEXEC) == 0) &&
-	                    (errors_on_terminal || pipe2(errors_pipe, O_CLOEXEC) == 0) &&
-	                    (output != Stream::file ||
-	                     (process.output_file = mkostemp(file_name, O_CLOEXEC)) >= 0);
-	if (!opened) {
-		ADD_FAILURE() << "pipe or file: " << std::strerror(errno);
-		for (int fd : {master, slave, input_pipe[0], input_pipe[1], output_pipe[0],
-		               output_pipe[1], errors_pipe[0], errors_pipe[1]})
-			if (fd >= 0)
-				close(fd);
-		return process;
+	int *const test_ends[3] = {&process.input, &process.output, &process.errors};
+	int child_ends[3] = {-1, -1, -1}; // -1: the child has that stream closed
+	std::vector<int> child_only;      // closed here once the child has them
+	int master = -1;
+	int slave = -1;
+	bool ok = true;
+	if (input == Stream::terminal || output == Stream::terminal) {
+		winsize window = {};
+		window.ws_row = terminal_rows;
+		window.ws_col = terminal_columns;
+		ok = openpty(&master, &slave, nullptr, nullptr, &window) == 0;
+		if (ok) {
+			fcntl(master, F_SETFD, FD_CLOEXEC);
+			fcntl(slave, F_SETFD, FD_CLOEXEC);
+			child_only.push_back(slave);
+		}
 	}
-	if (process.output_file >= 0)
-		unlink(file_name);
-	process.pid = fork();
+	for (int fd = 0; ok && fd < 3; ++fd) {
+		switch (streams[fd]) {
+		case Stream::pipe: {
+			int ends[2];
+			ok = pipe2(ends, O_CLOEXEC) == 0;
+			if (ok) {
+				const bool child_reads = fd == STDIN_FILENO;
+				child_ends[fd] = ends[child_reads ? 0 : 1];
+				*test_ends[fd] = ends[child_reads ? 1 : 0];
+				child_only.push_back(child_ends[fd]);
+			}
+			break;
+		}
+		case Stream::terminal:
+			child_ends[fd] = slave;
+			break;
+		case Stream::file: {
+			char file_name[] = "/tmp/sumprod-output-XXXXXX";
+			process.output_file = child_ends[fd] = mkostemp(file_name, O_CLOEXEC);
+			ok = process.output_file >= 0 && unlink(file_name) == 0;
+			break;
+		}
+		case Stream::closed:
+			break;
+		case Stream::full:
+			child_ends[fd] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+			ok = child_ends[fd] >= 0;
+			if (ok)
+				child_only.push_back(child_ends[fd]);
+			break;
+		}
+	}
+	// Closed by the child's exec: once it reads as ended, the child leads its
+	// own session, so that a kill of its group reaches everything it starts.
+	int started[2] = {-1, -1};
+	ok = ok && pipe2(started, O_CLOEXEC) == 0;
+	if (ok)
+		ok = (process.pid = fork()) >= 0;
 	if (process.pid == 0) {
 		setsid();
-		ioctl(slave, TIOCSCTTY, 0);
-		dup2(input == Stream::pipe ? input_pipe[0] : slave, STDIN_FILENO);
-		dup2(output == Stream::pipe   ? output_pipe[1]
-		     : output == Stream::file ? process.output_file
-		                              : slave,
-		     STDOUT_FILENO);
-		dup2(errors_on_terminal ? slave : errors_pipe[1], STDERR_FILENO);
+		if (slave >= 0)
+			ioctl(slave, TIOCSCTTY, 0);
+		// Above 2 first, so that no dup2 below overwrites another's source.
+		for (int &end : child_ends)
+			if (end >= 0)
+				end = fcntl(end, F_DUPFD_CLOEXEC, 3);
+		for (int fd = 0; fd < 3; ++fd)
+			if (child_ends[fd] < 0)
+				close(fd);
+			else
+				dup2(child_ends[fd], fd);
 		exec(command);
 	}
-	close(slave);
-	for (int fd : {input_pipe[0], output_pipe[1], errors_pipe[1]})
-		if (fd >= 0)
-			close(fd);
-	if (process.pid < 0) {
-		ADD_FAILURE() << "fork: " << std::strerror(errno);
-		for (int fd : {master, input_pipe[1], output_pipe[0], errors_pipe[0]})
+	const int error = errno;
+	for (int fd : child_only)
+		close(fd);
+	if (started[1] >= 0)
+		close(started[1]);
+	if (!ok) {
+		ADD_FAILURE() << "could not start " << command.at(0) << ": "
+		              << std::strerror(error);
+		for (int fd : {master, started[0]})
 			if (fd >= 0)
 				close(fd);
 		return process;
 	}
-	process.input = input == Stream::pipe ? input_pipe[1] : dup(master);
-	process.output = output == Stream::pipe   ? output_pipe[0]
-	                 : output == Stream::file ? -1
-	                                          : master;
-	process.terminal = output == Stream::terminal ? -1 : master;
-	process.errors = errors_pipe[0];
+	char byte;
+	while (read(started[0], &byte, 1) < 0 && errno == EINTR) {
+	}
+	close(started[0]);
+	if (input == Stream::terminal)
+		process.input = dup(master);
+	if (output == Stream::terminal)
+		process.output = master;
+	else if (master >= 0)
+		process.terminal = master;
 	return process;
 }
 
@@ -273,6 +280,11 @@ void send(Process &process, std::string_view bytes)
 void close_input(Process &process)
 {
 	close_fd(process.input);
+}
+
+void close_output(Process &process)
+{
+	close_fd(process.output);
 }
 
 bool wait_for(Process &process, std::string_view marker)
@@ -344,9 +356,9 @@ Outcome finish(Process &process, std::string_view input)
 	return outcome;
 }
 
-Outcome run(const std::vector<std::string> &command, std::string_view input, Output output)
+Outcome run(const std::vector<std::string> &command, std::string_view input, Stream output)
 {
-	Process process = start_piped(command, output);
+	Process process = start(command, Stream::pipe, output);
 	return finish(process, input);
 }
 

@@ -1,8 +1,10 @@
-// Runs the program under test as a child process, through pipes or on a
-// pseudo-terminal, and collects what it writes and how it ends.
+// Runs the program under test as a child process, with each standard stream
+// on a pipe, a pseudo-terminal or elsewhere, and collects what it writes and
+// how it ends.
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -15,6 +17,10 @@ namespace child {
 // is killed: a guard against a program that hangs, not a measure of speed.
 inline std::chrono::seconds hang_limit{5};
 
+// The size of the pseudo-terminal a child is given.
+inline constexpr unsigned short terminal_rows = 24;
+inline constexpr unsigned short terminal_columns = 80;
+
 struct Outcome {
 	std::string output;   // standard output, or everything the terminal showed
 	std::string errors;   // standard error (always empty on a terminal)
@@ -22,17 +28,26 @@ struct Outcome {
 	int signal = 0;       // the signal that ended it, if any
 };
 
-enum class Output { pipe, closed, device_full };
+// What one of the child's standard streams is.
+enum class Stream {
+	pipe,     // a pipe from or to the test
+	terminal, // a new pseudo-terminal, which becomes the child's controlling terminal
+	file,     // output only: a new file, read when the child has ended
+	closed,   // output only: no descriptor at all
+	full,     // output only: /dev/full, where every write fails
+};
 
-// Each child leads a process group of its own. When its Process goes away
-// with the child still running (a test that gave up on it), the whole group
-// is killed and the child reaped, so that nothing it started (Wine's
-// processes among them) outlives the test.
+std::ostream &operator<<(std::ostream &os, Stream stream);
+
+// Each child leads a session and process group of its own. When its Process
+// goes away with the child still running (a test that gave up on it), the
+// whole group is killed and the child reaped, so that nothing it started
+// (Wine's processes among them) outlives the test.
 struct Process {
 	pid_t pid = -1;       // -1 once reaped
 	int input = -1;       // writes to the child's standard input (the terminal on a pty)
 	int output = -1;      // reads the child's standard output (the terminal on a pty)
-	int errors = -1;      // reads the child's standard error; -1 on a pty or when not piped
+	int errors = -1;      // reads the child's standard error, when that is a pipe
 	int terminal = -1;    // reads the terminal, when standard output is not on it
 	int output_file = -1; // the file that is the child's standard output, if one is
 	std::string seen;     // everything read from output so far
@@ -43,22 +58,11 @@ struct Process {
 	~Process();
 };
 
-// Starts the command with standard input, output and error on pipes; how
-// standard output is set up can be chosen to provoke write failures.
-Process start_piped(const std::vector<std::string> &command, Output output = Output::pipe);
-
-struct TerminalSize {
-	unsigned short rows;
-	unsigned short columns;
-};
-
-// Starts the command with a new pseudo-terminal of the given size as its
-// controlling terminal, and standard input and output each on that terminal
-// or on a pipe, or standard output on a new file. Standard error is on the
-// terminal when both are, and on a pipe otherwise.
-enum class Stream { terminal, pipe, file };
-Process start_on_terminal(const std::vector<std::string> &command, TerminalSize size,
-                          Stream input = Stream::terminal, Stream output = Stream::terminal);
+// Starts the command with standard input and output as given. Standard error
+// is on the terminal when both of them are, and on a pipe otherwise. Returns
+// once the command has been started (or has failed to start).
+Process start(const std::vector<std::string> &command, Stream input = Stream::pipe,
+              Stream output = Stream::pipe);
 
 // Whether any process of the child's process group is still there (a child
 // that has ended but is not yet reaped counts).
@@ -66,6 +70,8 @@ bool group_alive(pid_t group);
 
 void send(Process &process, std::string_view bytes);
 void close_input(Process &process);
+// The reader of the child's standard output goes away.
+void close_output(Process &process);
 
 // Reads output until the marker is among what has been seen; fails the
 // current test (and returns false) if the child ends or hangs before.
@@ -86,8 +92,8 @@ bool terminal_reads_raw(const Process &process);
 // errors, then reaps the child. Output written to a file is read at the end.
 Outcome finish(Process &process, std::string_view input = {});
 
-// Feeds the whole input, closes it and returns how the run ended.
+// Starts the command, feeds it the whole input and returns how the run ended.
 Outcome run(const std::vector<std::string> &command, std::string_view input,
-            Output output = Output::pipe);
+            Stream output = Stream::pipe);
 
 } // namespace child

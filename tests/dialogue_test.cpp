@@ -18,18 +18,12 @@ namespace {
 
 using program::plain_output;
 
-struct DialogueCase {
-	const char *name;
+struct DialogueCase : program::Case {
 	std::string input;
 	std::int32_t sum;
 	std::int32_t product;
 	int exit_status;
 };
-
-void PrintTo(const DialogueCase &c, std::ostream *os)
-{
-	*os << c.name;
-}
 
 constexpr int ok = EXIT_SUCCESS;
 constexpr int failed = EXIT_FAILURE;
@@ -87,7 +81,8 @@ TEST_P(Dialogue, WritesExactOutputAndStatus)
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(dialogue_cases), program::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(dialogue_cases),
+                         testing::PrintToStringParamName());
 
 TEST(Arguments, AreIgnored)
 {
@@ -105,7 +100,7 @@ TEST(Arguments, AreIgnored)
 // prompts must not wait in a buffer while the program waits for input.
 TEST(PromptDriver, GetsEachPromptBeforeItAnswers)
 {
-	child::Process process = child::start_piped(program::command);
+	child::Process process = child::start(program::command);
 	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 	EXPECT_EQ(process.seen, "Enter Number1 : ");
 	child::send(process, "6\n");
@@ -127,7 +122,7 @@ TEST(GivingUp, LeavesNoProcessOfTheProgramBehind)
 	pid_t group = -1;
 	int input_held_open = -1; // so that only the kill can end the program, not end of input
 	{
-		child::Process process = child::start_piped(program::command);
+		child::Process process = child::start(program::command);
 		ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 		group = process.pid;
 		input_held_open = dup(process.input);
@@ -145,64 +140,56 @@ TEST(GivingUp, LeavesNoProcessOfTheProgramBehind)
 
 // However standard output fails, the program ends with a failure status and
 // keeps quiet about it, even when the entries themselves were fine.
-struct OutputFailureCase {
-	const char *name;
-	child::Output output;
-};
-
-void PrintTo(const OutputFailureCase &c, std::ostream *os)
-{
-	*os << c.name;
-}
-
-const OutputFailureCase output_failure_cases[] = {
-        {"device_full", child::Output::device_full},
-        {"closed", child::Output::closed},
-};
-
-class OutputFailure : public testing::TestWithParam<OutputFailureCase> {};
+class OutputFailure : public testing::TestWithParam<child::Stream> {};
 
 TEST_P(OutputFailure, EndsWithFailureStatus)
 {
-	const child::Outcome outcome = child::run(program::command, "3\n4\n", GetParam().output);
+	const child::Outcome outcome = child::run(program::command, "3\n4\n", GetParam());
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.signal, 0);
 	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
 }
 
+INSTANTIATE_TEST_SUITE_P(Streams, OutputFailure,
+                         testing::Values(child::Stream::full, child::Stream::closed),
+                         testing::PrintToStringParamName());
+
 // When the reader of its output has gone, the program ends as a filter does
 // on its platform: on Linux it is killed by SIGPIPE, or, where its driver
 // ignores that signal, the failed write makes its status 1; on Windows the
-// status is 1.
-struct BrokenPipeCase {
-	const char *name;
+// status is 1. The reader may go at a prompt, or just before the results,
+// which only the flush at the end can find out.
+struct BrokenPipeCase : program::Case {
+	bool second_prompt_read; // whether the reader goes after the second prompt, not the first
 	bool sigpipe_ignored;
 };
 
-void PrintTo(const BrokenPipeCase &c, std::ostream *os)
-{
-	*os << c.name;
-}
-
 const BrokenPipeCase broken_pipe_cases[] = {
-        {"default", false},
-        {"sigpipe_ignored", true},
+        {"at_the_first_prompt", false, false},
+        {"at_the_first_prompt_sigpipe_ignored", false, true},
+        {"before_the_results", true, false},
+        {"before_the_results_sigpipe_ignored", true, true},
 };
 
 class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
 
 TEST_P(BrokenPipe, EndsTheProgramAsDocumented)
 {
+	const BrokenPipeCase &c = GetParam();
 	std::vector<std::string> command = program::command;
-	if (GetParam().sigpipe_ignored)
+	if (c.sigpipe_ignored)
 		command.insert(command.begin(), {"env", "--ignore-signal=PIPE"});
-	child::Process process = child::start_piped(command);
+	child::Process process = child::start(command);
 	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
-	close(process.output); // the reader goes away
-	process.output = -1;
-	const child::Outcome outcome = child::finish(process, "3 4\n");
+	if (c.second_prompt_read) {
+		child::send(process, "3\n");
+		ASSERT_TRUE(child::wait_for(process, "Enter Number2 : "));
+	}
+	child::close_output(process);
+	const child::Outcome outcome =
+	        child::finish(process, c.second_prompt_read ? "4\n" : "3 4\n");
 	EXPECT_EQ(outcome.errors, "");
-	if (program::windows || GetParam().sigpipe_ignored) {
+	if (program::windows || c.sigpipe_ignored) {
 		EXPECT_EQ(outcome.signal, 0);
 		EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
 	} else {
@@ -211,9 +198,6 @@ TEST_P(BrokenPipe, EndsTheProgramAsDocumented)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenPipe, testing::ValuesIn(broken_pipe_cases),
-                         program::case_name);
-
-INSTANTIATE_TEST_SUITE_P(Streams, OutputFailure, testing::ValuesIn(output_failure_cases),
-                         program::case_name);
+                         testing::PrintToStringParamName());
 
 } // namespace

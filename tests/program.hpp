@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,15 @@ inline std::string plain_output(std::int32_t sum, std::int32_t product)
 	       "Multi of SUM = " + std::to_string(product) + eol;
 }
 
-// Names each row of a table of cases after its name field.
-inline constexpr auto case_name = [](const auto &info) { return std::string(info.param.name); };
+// A row of a table of cases. Its name is what gtest prints of it, so that
+// testing::PrintToStringParamName() names each test after its row.
+struct Case {
+	const char *name;
+};
+
+inline std::ostream &operator<<(std::ostream &os, const Case &row)
+{
+	return os << row.name;
+}
 
 } // namespace program

@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr child::TerminalSize terminal_size = {24, 80};
+constexpr int rows = child::terminal_rows;
 constexpr std::size_t prompt_length = 16; // "Enter Number1 : "
+constexpr std::string_view clear_sequence = "\033[H\033[2J\033[3J";
 
 // Whatever ran before: taller than the screen, so that its first rows have
 // already scrolled into the terminal's scrollback. The clear must take it
@@ -31,14 +32,31 @@ bool waiting_for_input(const child::Process &process)
 	                        : child::blocked_reading_input(process);
 }
 
+// Reads what the program writes until it waits for input and shows_expected()
+// says that what it wrote is complete; false if its output ends or the hang
+// limit passes before.
+template <typename Predicate>
+bool wait_until_waiting(child::Process &process, Predicate shows_expected)
+{
+	const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
+	for (;;) {
+		const bool waiting = waiting_for_input(process);
+		const bool output_open = child::read_for(process, std::chrono::milliseconds(20));
+		if (waiting && shows_expected())
+			return true;
+		if (!output_open || std::chrono::steady_clock::now() > deadline)
+			return false;
+	}
+}
+
 // The program started on a terminal whose screen already shows old text;
 // standard input may be a pipe instead.
 class OnTerminal {
       public:
 	// The program's output reaches the emulator only behind the old text.
 	explicit OnTerminal(child::Stream input = child::Stream::terminal)
-	    : emulator_(terminal_size.rows, terminal_size.columns),
-	      process_(child::start_on_terminal(program::command, terminal_size, input))
+	    : emulator_(rows, child::terminal_columns),
+	      process_(child::start(program::command, input, child::Stream::terminal))
 	{
 		emulator_.feed(old_text);
 	}
@@ -50,26 +68,22 @@ class OnTerminal {
 		return emulator_.screen();
 	}
 
+	// Every byte the terminal has had from the program so far.
+	const std::string &seen() const
+	{
+		return process_.seen;
+	}
+
 	// Waits until the program waits for input with the expected screen; fails
 	// the test if that has not happened within the hang limit.
 	bool wait_until_waiting_with(const screen::Screen &expected)
 	{
-		const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
-		for (;;) {
-			const bool waiting = waiting_for_input(process_);
-			const bool output_open =
-			        child::read_for(process_, std::chrono::milliseconds(20));
-			const screen::Screen shown = screen();
-			if (waiting && shown == expected)
-				return true;
-			if (!output_open || std::chrono::steady_clock::now() > deadline) {
-				ADD_FAILURE() << (output_open ? "still not" : "ended without")
-				              << " waiting for input with the expected screen\n"
-				              << testing::PrintToString(expected) << "\nit shows\n"
-				              << testing::PrintToString(shown);
-				return false;
-			}
-		}
+		if (wait_until_waiting(process_, [&] { return screen() == expected; }))
+			return true;
+		ADD_FAILURE() << "not waiting for input with the expected screen\n"
+		              << testing::PrintToString(expected) << "\nit shows\n"
+		              << testing::PrintToString(screen());
+		return false;
 	}
 
 	void type(std::string_view keys)
@@ -90,17 +104,11 @@ class OnTerminal {
 	std::size_t fed_ = 0;
 };
 
-struct TypingCase {
-	const char *name;
+struct TypingCase : program::Case {
 	std::vector<std::string> answers; // typed each time the program waits, one per prompt
 	std::string screen;               // the final screen, a '\n' ending each row
 	int exit_status;
 };
-
-void PrintTo(const TypingCase &c, std::ostream *os)
-{
-	*os << c.name;
-}
 
 // Enter is "\r", as a terminal sends it; the screen shows what is typed.
 const TypingCase typing_cases[] = {
@@ -143,7 +151,6 @@ class Screen : public testing::TestWithParam<TypingCase> {};
 TEST_P(Screen, ShowsOnlyTheDialogueFromTheTopLeftEachTimeItWaits)
 {
 	const TypingCase &c = GetParam();
-	const int rows = terminal_size.rows;
 	OnTerminal terminal;
 	std::size_t prompt_end = 0;
 	for (const std::string &answer : c.answers) {
@@ -158,41 +165,23 @@ TEST_P(Screen, ShowsOnlyTheDialogueFromTheTopLeftEachTimeItWaits)
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Typing, Screen, testing::ValuesIn(typing_cases), program::case_name);
+INSTANTIATE_TEST_SUITE_P(Typing, Screen, testing::ValuesIn(typing_cases),
+                         testing::PrintToStringParamName());
 INSTANTIATE_TEST_SUITE_P(EndOfInput, Screen, testing::ValuesIn(end_of_input_cases),
-                         program::case_name);
+                         testing::PrintToStringParamName());
 
 // Only standard output decides whether the screen is cleared: typed at a
 // terminal with the output sent elsewhere, the output is exactly what a pipe
 // gets, with no clear in it.
-struct RedirectedCase {
-	const char *name;
-	child::Stream output;
-};
-
-void PrintTo(const RedirectedCase &c, std::ostream *os)
-{
-	*os << c.name;
-}
-
-const RedirectedCase redirected_cases[] = {
-        {"to_a_pipe", child::Stream::pipe},
-        {"to_a_file", child::Stream::file},
-};
-
-class TypedOutputRedirected : public testing::TestWithParam<RedirectedCase> {};
+class TypedOutputRedirected : public testing::TestWithParam<child::Stream> {};
 
 TEST_P(TypedOutputRedirected, GetsNoClear)
 {
-	child::Process process = child::start_on_terminal(
-	        program::command, terminal_size, child::Stream::terminal, GetParam().output);
+	child::Process process =
+	        child::start(program::command, child::Stream::terminal, GetParam());
 	for (const char *answer : {"6\r", "-7\r"}) {
-		const auto deadline = std::chrono::steady_clock::now() + child::hang_limit;
-		bool waiting = false;
-		while (!(waiting = waiting_for_input(process)) &&
-		       std::chrono::steady_clock::now() < deadline)
-			child::read_for(process, std::chrono::milliseconds(20));
-		ASSERT_TRUE(waiting) << "never waited for input";
+		ASSERT_TRUE(wait_until_waiting(process, [] { return true; }))
+		        << "never waited for input";
 		child::send(process, answer);
 	}
 	const child::Outcome outcome = child::finish(process);
@@ -201,8 +190,9 @@ TEST_P(TypedOutputRedirected, GetsNoClear)
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(MixedStreams, TypedOutputRedirected, testing::ValuesIn(redirected_cases),
-                         program::case_name);
+INSTANTIATE_TEST_SUITE_P(MixedStreams, TypedOutputRedirected,
+                         testing::Values(child::Stream::pipe, child::Stream::file),
+                         testing::PrintToStringParamName());
 
 // And with the input from a pipe, a terminal on standard output is cleared.
 TEST(MixedStreams, PipedInputClearsTheTerminal)
@@ -211,19 +201,33 @@ TEST(MixedStreams, PipedInputClearsTheTerminal)
 	const child::Outcome outcome = terminal.finish("3 4\n");
 	EXPECT_EQ(terminal.screen(),
 	          screen::showing("Enter Number1 : Enter Number2 : sum = 7\nMulti of SUM = 12\n",
-	                          terminal_size.rows));
+	                          rows));
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
 
-// On Linux the screen is cleared by a fixed sequence, the first bytes the
-// terminal gets: cursor home, erase the screen, erase the scrollback.
-TEST(ClearSequence, IsTheFirstThingWritten)
+// The screen is cleared by a fixed sequence, the first bytes the terminal
+// gets: cursor home, erase the screen, erase the scrollback. In this order:
+// erased before the screen, the scrollback would take in the old screen
+// again on a terminal that keeps what an erase of the screen scrolls away.
+// Under Wine the console host passes it on unchanged, but draws the prompt
+// with sequences of its own, each update between a hide and a show of the
+// cursor, which are left out here.
+TEST(ClearSequence, IsTheFirstThingTheTerminalGets)
 {
-	child::Process process = child::start_on_terminal(program::command, terminal_size);
-	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
-	EXPECT_EQ(process.seen, "\033[H\033[2J\033[3JEnter Number1 : ");
-	const child::Outcome outcome = child::finish(process, "1 2\r");
+	OnTerminal terminal;
+	ASSERT_TRUE(terminal.wait_until_waiting_with(screen::showing("Enter Number1 : ", rows)));
+	std::string before_prompt = terminal.seen().substr(0, terminal.seen().find('E'));
+	if (program::windows) {
+		for (const std::string_view cursor : {"\033[?25l", "\033[?25h"})
+			for (auto at = before_prompt.find(cursor); at != std::string::npos;
+			     at = before_prompt.find(cursor))
+				before_prompt.erase(at, cursor.size());
+	} else {
+		EXPECT_EQ(terminal.seen(), std::string(clear_sequence) + "Enter Number1 : ");
+	}
+	EXPECT_EQ(before_prompt, clear_sequence);
+	const child::Outcome outcome = terminal.finish("1 2\r");
 	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
 }
 

@@ -20,8 +20,8 @@ ExternalProject_Add(sumprod_windows
 set(console_mode_exe ${CMAKE_CURRENT_BINARY_DIR}/console_mode.exe)
 add_custom_command(OUTPUT ${console_mode_exe}
   COMMAND ${MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
-    -o ${console_mode_exe} ${CMAKE_CURRENT_SOURCE_DIR}/console_mode.cpp
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/console_mode.cpp
+    -o ${console_mode_exe} ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_mode.cpp
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_mode.cpp
   VERBATIM)
 add_custom_target(console_mode_helper DEPENDS ${console_mode_exe})
 add_executable(console_mode_tests console_mode_test.cpp screen.cpp)
@@ -77,7 +77,7 @@ gtest_discover_tests(terminal_tests NO_PRETTY_VALUES
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 gtest_discover_tests(terminal_tests NO_PRETTY_VALUES
   TEST_PREFIX wine.
-  TEST_FILTER MixedStreams*
+  TEST_FILTER MixedStreams*:ClearSequence*
   EXTRA_ARGS ${wine_sumprod}
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 gtest_discover_tests(console_mode_tests NO_PRETTY_VALUES
