@@ -24,9 +24,8 @@ add_custom_command(OUTPUT ${console_mode_exe}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_mode.cpp
   VERBATIM)
 add_custom_target(console_mode_helper DEPENDS ${console_mode_exe})
-add_executable(console_mode_tests console_mode_test.cpp screen.cpp)
-target_include_directories(console_mode_tests PRIVATE ${VTERM_INCLUDE_DIR})
-target_link_libraries(console_mode_tests PRIVATE test_harness ${VTERM_LIBRARY})
+add_executable(console_mode_tests console_mode_test.cpp)
+target_link_libraries(console_mode_tests PRIVATE test_harness test_screen)
 target_compile_features(console_mode_tests PRIVATE cxx_std_20)
 set_target_properties(console_mode_tests PROPERTIES CXX_EXTENSIONS OFF)
 add_dependencies(console_mode_tests sumprod_windows console_mode_helper)
