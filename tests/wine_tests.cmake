@@ -50,7 +50,10 @@ set(wine_env env
 add_test(NAME wine.start
   COMMAND ${wine_env} sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.sh
     ${WINESERVER} ${WINEBOOT} ${CMAKE_CURRENT_BINARY_DIR}/wine-start.log)
-add_test(NAME wine.stop COMMAND ${wine_env} ${WINESERVER} -k)
+# Stops the server, or finds none left (-k fails then): either way, -w
+# returns once no server of the prefix runs.
+add_test(NAME wine.stop COMMAND ${wine_env} sh -c "\"$0\" -k 2>/dev/null; exec \"$0\" -w"
+  ${WINESERVER})
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 30)
 
