@@ -2,6 +2,10 @@
 # is SOURCE_DATE_EPOCH: as set when CPack runs, or else as worked out when
 # the build was configured.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  if(CPACK_SUMPROD_SOURCE_DATE_EPOCH STREQUAL "")
+    message(FATAL_ERROR "No time for the packages' entries: set SOURCE_DATE_EPOCH, package"
+      " from a git clone, or install dpkg-parsechangelog (Debian: apt-get install dpkg-dev)")
+  endif()
   set(ENV{SOURCE_DATE_EPOCH} "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}")
 endif()
 

@@ -1,8 +1,7 @@
 # The Debian package's own files and fields. Nothing here is built: the
 # compressed files are made when the debian component is installed, which
-# only CPack's DEB generator asks for.
-set(SUMPROD_MAINTAINER "sumprod maintainers <maintainers@sumprod.example.org>"
-  CACHE STRING "Who answers for the Debian package: its Maintainer field and changelog")
+# only CPack's DEB generator asks for. The changelog, debian/changelog, comes
+# from packaging/source-date.cmake.
 
 # The licence in Debian's machine-readable copyright format.
 string(REGEX REPLACE "^Copyright \\(c\\) " "" SUMPROD_COPYRIGHT_HOLDERS "${SUMPROD_COPYRIGHT}")
@@ -12,13 +11,6 @@ string(REGEX REPLACE "\n$" "" license_text "${license_text}")
 string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
 string(REPLACE "\n" "\n " SUMPROD_LICENSE_TEXT " ${license_text}")
 configure_file(packaging/copyright.in debian/copyright @ONLY)
-# The changelog keeps an entry per release, newest first; a new version in
-# project() needs a new entry on top, not a relabelled old one.
-if(NOT SUMPROD_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/changelog begins with version ${SUMPROD_CHANGELOG_VERSION},"
-    " but project() says ${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at its top")
-endif()
-configure_file(packaging/changelog debian/changelog @ONLY)
 
 # gzip -9n: best compression, and no name or time in the header, so the same
 # file always gives the same bytes.

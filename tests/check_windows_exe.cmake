@@ -70,8 +70,10 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot read the resources of ${EXE}: ${result}")
 endif()
 string(REPLACE "." ", " numeric_version "${VERSION}, 0")
-require("${resources}" "FILEVERSION ${numeric_version}\n"
-  "no version resource with FILEVERSION ${numeric_version}")
+foreach(field IN ITEMS FILEVERSION PRODUCTVERSION)
+  require("${resources}" "\n ${field} ${numeric_version}\n"
+    "no version resource with ${field} ${numeric_version}")
+endforeach()
 foreach(expected IN ITEMS "FileVersion|${VERSION}" "ProductVersion|${VERSION}"
     "ProductName|sumprod" "OriginalFilename|sumprod.exe" "FileDescription|.+" "LegalCopyright|Copyright .+")
   string(REPLACE "|" ";" expected "${expected}")

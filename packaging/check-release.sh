@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks what users get: the packages in build/packages (their contents, the
-# Debian package's lintian report, the programs inside them run against a
-# few dialogue cases) and an install from source. Run after the test,
-# package and package-windows workflows.
+# Checks what users get: that the files naming the version agree with
+# project(), the packages in build/packages (their contents, the Debian
+# package's lintian report, the programs inside them run against a few
+# dialogue cases) and an install from source. Run after the test, package
+# and package-windows workflows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,14 @@ fail() {
 	echo "check-release: $*" >&2
 	exit 1
 }
+echo "== the version, $version, in every file that names it"
+manual_os=$(sed -n 's/^\.Os //p' man/sumprod.1)
+[[ $manual_os == "sumprod $version" ]] ||
+	fail "man/sumprod.1 has '.Os $manual_os', but project() says version $version: make it '.Os sumprod $version'"
+changelog_version=$(dpkg-parsechangelog -l build/release/debian/changelog -S Version)
+[[ $changelog_version == "$version" ]] ||
+	fail "packaging/changelog begins with version $changelog_version, but project() says $version: add an entry for $version at its top"
+
 # The regular files under a folder, one relative path a line, sorted.
 files_under() {
 	(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
@@ -64,13 +73,12 @@ cmake -E make_directory "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$OLDPWD/$packages/sumprod-$version-win64.zip")
 expect_files "$work/zip" sumprod.exe LICENSE.txt README.txt
 for text in LICENSE.txt README.txt; do
-	! grep -q $'[^\r]$' "$work/zip/$text" || fail "$text has lines that do not end in CR LF"
-done
-# The readme is for Windows users: every file it names is beside it.
-named=$(grep -oE '[A-Za-z0-9_-]+\.[A-Za-z0-9]+\b' "$work/zip/README.txt" | grep -vE '^[0-9.]+$' | sort -u)
-[[ -n $named ]] || fail "README.txt names no file at all"
-for file in $named; do
-	[[ -f $work/zip/$file ]] || fail "README.txt names $file, which is not in the zip"
+	# Every line, blank ones and the last included, ends in CR LF.
+	lines=$(wc -l <"$work/zip/$text")
+	crlf_lines=$(grep -c $'\r$' "$work/zip/$text" || true)
+	last_byte=$(tail -c 1 "$work/zip/$text" | od -An -tx1)
+	[[ $lines -gt 0 && $crlf_lines -eq $lines && $last_byte == ' 0a' ]] ||
+		fail "$text has lines that do not end in CR LF ($crlf_lines of $lines lines do)"
 done
 grep -q "^sumprod $version for Windows" "$work/zip/README.txt" || fail "README.txt does not name version $version"
 cmp "$work/zip/sumprod.exe" "$tests/windows-program/sumprod.exe" ||

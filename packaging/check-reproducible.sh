@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the packages in build/packages can be rebuilt bit for bit: it
-# builds them again from a copy of the sources in another folder, with new
-# file times, umask 002, a later clock, another time zone and locale and
-# SOURCE_DATE_EPOCH unset, and compares every package and checksum byte for
-# byte, naming the difference (with diffoscope where it is installed). Then
+# builds them again from a copy of the sources in another folder, by another
+# user (nobody, when this runs as root), with new file times, umask 002, a
+# later clock, another time zone and locale and SOURCE_DATE_EPOCH unset, and
+# compares every package and checksum byte for byte, naming the difference
+# (with diffoscope where it is installed). Then
 # it checks the times stamped in the packages: the commit's time,
 # SOURCE_DATE_EPOCH when that is set, and the date of the changelog's newest
 # entry in a copy without git history. Run after the package and
@@ -30,23 +31,33 @@ entry_times() {
 }
 
 # What a clone of the same commit gives: the same files and history, with
-# new times and the modes that umask 002 gives.
+# new times and the modes that umask 002 gives, owned by whoever builds them.
+# As root, that is an ordinary user, so that a package whose files took
+# their owner from the builder differs.
 copy=$work/elsewhere/sumprod
 mkdir -p "$copy"
 (umask 002 && tar -c --exclude=./build . | tar -x --no-same-permissions --touch -C "$copy")
+builder=()
+if ((EUID == 0)); then
+	builder=(runuser -u nobody --)
+	chown -R nobody: "$work/elsewhere"
+	chmod a+rx "$work"
+fi
+in_copy() { # command... (run in the copy, as the builder)
+	"${builder[@]}" sh -c 'cd "$1" && umask 002 && shift && exec "$@"' sh "$copy" "$@"
+}
 
-rebuild() { # command... (run in the copy, in the varied conditions)
+rebuild() { # command... (in the copy, in the varied conditions)
 	local clock=()
 	if command -v faketime >/dev/null; then
 		clock=(faketime -f +400d)
 	else
 		echo "check-reproducible: faketime is not installed; the clock is not moved" >&2
 	fi
-	(cd "$copy" && umask 002 &&
-		env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 \
-			"${clock[@]}" "$@")
+	in_copy env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 \
+		"${clock[@]}" "$@"
 }
-echo "== rebuilding the packages in $copy"
+echo "== rebuilding the packages in $copy${builder:+ as nobody}"
 rebuild cmake --workflow --preset package --fresh >"$work/package.log" 2>&1 ||
 	{ cat "$work/package.log"; fail "the package workflow failed in the copy"; }
 rebuild cmake --workflow --preset package-windows --fresh >"$work/package-windows.log" 2>&1 ||
@@ -78,17 +89,17 @@ times=$(entry_times "$packages/sumprod-$version-Linux.tar.gz")
 [[ $times == "$commit_time" ]] ||
 	fail "the tarball's entries carry the times $times, not the commit's, $commit_time"
 # ...and SOURCE_DATE_EPOCH's when it is set.
-(cd "$copy" && SOURCE_DATE_EPOCH=1700000000 cmake --workflow --preset package --fresh \
-	>"$work/epoch.log" 2>&1) || { cat "$work/epoch.log"; fail "the package workflow failed"; }
+in_copy env SOURCE_DATE_EPOCH=1700000000 cmake --workflow --preset package --fresh \
+	>"$work/epoch.log" 2>&1 || { cat "$work/epoch.log"; fail "the package workflow failed"; }
 times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
 [[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the tarball's entries carry $times"
 times=$(dpkg-deb --fsys-tarfile "$copy/$packages/sumprod_${version}_amd64.deb" | entry_times -)
 [[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the Debian package's files carry $times"
 # Without its git history, the date of the changelog's newest entry.
 rm -rf "$copy/.git"
-changelog_time=$(date -d "$(sed -n 's/^ -- .*  //p' packaging/changelog | head -n 1)" +%s)
-(cd "$copy" && env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
-	>"$work/no-git.log" 2>&1) || { cat "$work/no-git.log"; fail "the package workflow failed"; }
+changelog_time=$(dpkg-parsechangelog -l build/release/debian/changelog -S Timestamp)
+in_copy env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
+	>"$work/no-git.log" 2>&1 || { cat "$work/no-git.log"; fail "the package workflow failed"; }
 times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
 [[ $times == "$changelog_time" ]] ||
 	fail "without git history the tarball's entries carry $times, not the changelog's $changelog_time"
