@@ -4,7 +4,8 @@
 # program that does the same dialogue with scanf and printf and no clear.
 # Each executable runs on a new pseudo-terminal, "3 4" and Enter are typed
 # once Wine's console reads the terminal, and the median of several runs is
-# printed. Needs MinGW-w64, Wine and python3.
+# printed, in seconds and as a ratio to the floor's: the seconds belong to
+# the machine, the ratios to the programs. Needs MinGW-w64, Wine and python3.
 #   bench/wine-terminal.sh [runs] exe...     (runs default 15)
 set -euo pipefail
 
@@ -45,10 +46,10 @@ x86_64-w64-mingw32-gcc-posix -O2 -static "$work/floor.c" -o "$work/floor.exe"
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 
 for exe in "$work/empty.exe" "$work/floor.exe" "${exes[@]}"; do
-	python3 - "$runs" "$exe" <<'PYTHON'
+	python3 - "$runs" "$exe" "$work/medians" <<'PYTHON'
 import os, pty, select, statistics, struct, sys, termios, time, fcntl
 
-runs, exe = int(sys.argv[1]), sys.argv[2]
+runs, exe, medians = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 
 def one_run():
     start = time.perf_counter()
@@ -76,5 +77,9 @@ one_run()  # the first run loads what the later ones find in the page cache
 times = [one_run() for _ in range(runs)]
 print(f"{os.path.basename(exe)}: median {statistics.median(times):.3f} s over {runs} runs"
       f" (min {min(times):.3f}, max {max(times):.3f})")
+with open(medians, "a") as file:
+    file.write(f"{os.path.basename(exe)} {statistics.median(times)}\n")
 PYTHON
 done
+awk 'NR == 2 { floor = $2 } { name[NR] = $1; median[NR] = $2 }
+	END { for (i = 1; i <= NR; i++) printf "%s: %.2f x floor\n", name[i], median[i] / floor }' "$work/medians"
