@@ -356,10 +356,4 @@ Outcome finish(Process &process, std::string_view input)
 	return outcome;
 }
 
-Outcome run(const std::vector<std::string> &command, std::string_view input, Stream output)
-{
-	Process process = start(command, Stream::pipe, output);
-	return finish(process, input);
-}
-
 } // namespace child

@@ -92,8 +92,4 @@ bool terminal_reads_raw(const Process &process);
 // errors, then reaps the child. Output written to a file is read at the end.
 Outcome finish(Process &process, std::string_view input = {});
 
-// Starts the command, feeds it the whole input and returns how the run ended.
-Outcome run(const std::vector<std::string> &command, std::string_view input,
-            Stream output = Stream::pipe);
-
 } // namespace child

@@ -75,7 +75,8 @@ class Dialogue : public testing::TestWithParam<DialogueCase> {};
 TEST_P(Dialogue, WritesExactOutputAndStatus)
 {
 	const DialogueCase &c = GetParam();
-	const child::Outcome outcome = child::run(program::command, c.input);
+	child::Process process = child::start(program::command);
+	const child::Outcome outcome = child::finish(process, c.input);
 	EXPECT_EQ(outcome.output, plain_output(c.sum, c.product));
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
@@ -88,8 +89,8 @@ TEST(Arguments, AreIgnored)
 {
 	for (const auto &arguments :
 	     std::vector<std::vector<std::string>>{{"--help"}, {"-x", "7"}, {"", "cls", "%d%n"}}) {
-		const child::Outcome outcome =
-		        child::run(program::with_arguments(arguments), "-5 3\n");
+		child::Process process = child::start(program::with_arguments(arguments));
+		const child::Outcome outcome = child::finish(process, "-5 3\n");
 		EXPECT_EQ(outcome.output, plain_output(-2, -15)) << arguments[0];
 		EXPECT_EQ(outcome.errors, "");
 		EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
@@ -144,7 +145,8 @@ class OutputFailure : public testing::TestWithParam<child::Stream> {};
 
 TEST_P(OutputFailure, EndsWithFailureStatus)
 {
-	const child::Outcome outcome = child::run(program::command, "3\n4\n", GetParam());
+	child::Process process = child::start(program::command, child::Stream::pipe, GetParam());
+	const child::Outcome outcome = child::finish(process, "3\n4\n");
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.signal, 0);
 	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
