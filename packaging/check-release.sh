@@ -95,4 +95,14 @@ cmake --install build/release --prefix "$work/prefix" >/dev/null
 expect_files "$work/prefix" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE
 run_dialogues -- "$work/prefix/bin/sumprod"
 
+echo "== a packager's own hardening flags, which the build must leave as they are"
+flags=(-D CMAKE_CXX_FLAGS="-O2 -D_FORTIFY_SOURCE=3 -fstack-protector-all -fcf-protection=branch"
+	-D CMAKE_EXE_LINKER_FLAGS="-Wl,-z,norelro -Wl,-z,lazy")
+cmake -S . -B "$work/flags" -G "Unix Makefiles" -D CMAKE_BUILD_TYPE=Release -D BUILD_TESTING=OFF \
+	"${flags[@]}" >/dev/null
+compile=$(cat "$work/flags/CMakeFiles/sumprod.dir/flags.make" "$work/flags/CMakeFiles/sumprod.dir/link.txt")
+for added in _FORTIFY_SOURCE=2 -U_FORTIFY_SOURCE -fstack-protector-strong '-fcf-protection ' -z,relro -z,now; do
+	! grep -qe "$added" <<<"$compile" || fail "the build adds $added to a packager's own flags: $compile"
+done
+
 echo "check-release: all packages and the install are as expected"
