@@ -277,11 +277,6 @@ void send(Process &process, std::string_view bytes)
 	}
 }
 
-void close_input(Process &process)
-{
-	close_fd(process.input);
-}
-
 void close_output(Process &process)
 {
 	close_fd(process.output);

@@ -69,7 +69,6 @@ Process start(const std::vector<std::string> &command, Stream input = Stream::pi
 bool group_alive(pid_t group);
 
 void send(Process &process, std::string_view bytes);
-void close_input(Process &process);
 // The reader of the child's standard output goes away.
 void close_output(Process &process);
 
