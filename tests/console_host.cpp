@@ -1,0 +1,284 @@
+// The console host model, and the console API of console_host/windows.h on it.
+#include "console_host.hpp"
+
+#include "windows.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace console_host {
+
+Console console(80, 60, 25, 0x07);
+
+Console::Console(int columns_, int rows_, int window_rows_, std::uint16_t attributes_)
+    : columns(columns_), rows(rows_), window_rows(window_rows_), attributes(attributes_),
+      mode(processed_output | wrap_at_end_of_line),
+      cells(static_cast<std::size_t>(columns_ * rows_), Cell{' ', attributes_})
+{
+}
+
+Cell &Console::at(int row, int column)
+{
+	return cells[static_cast<std::size_t>(row * columns + column)];
+}
+
+std::string Console::text(int row) const
+{
+	std::string characters;
+	for (int column = 0; column < columns; ++column)
+		characters += cells[static_cast<std::size_t>(row * columns + column)].character;
+	return characters.erase(characters.find_last_not_of(' ') + 1);
+}
+
+void Console::move_cursor(int row, int column)
+{
+	cursor_row = row;
+	cursor_column = column;
+	if (cursor_row < window_top)
+		window_top = cursor_row;
+	else if (cursor_row >= window_top + window_rows)
+		window_top = cursor_row - window_rows + 1;
+}
+
+// Sequences are parsed only with both processed output and VT processing
+// set at the time of the write; otherwise ESC is a character like any other.
+void Console::write(std::string_view bytes)
+{
+	const bool parse_vt =
+	        (mode & (processed_output | vt_processing)) == (processed_output | vt_processing);
+	for (const char byte : bytes) {
+		if (parse_vt && !sequence.empty()) {
+			sequence += byte;
+			if (sequence.size() == 2 && byte != '[')
+				throw std::logic_error("the model has no escape sequence ESC " +
+				                       std::string(1, byte));
+			if (sequence.size() > 2 && byte >= 0x40 && byte <= 0x7e)
+				run_sequence();
+		} else if (parse_vt && byte == '\033') {
+			sequence = byte;
+		} else if ((mode & processed_output) &&
+		           (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' ||
+		            byte == '\a')) {
+			control(byte);
+		} else {
+			put(byte);
+		}
+	}
+}
+
+// Without wrapping, the last cell of the row takes each further character.
+void Console::put(char character)
+{
+	at(cursor_row, cursor_column) = Cell{character, attributes};
+	if (cursor_column + 1 < columns)
+		move_cursor(cursor_row, cursor_column + 1);
+	else if (mode & wrap_at_end_of_line)
+		new_line();
+}
+
+// Past the last row, the whole buffer moves up a row and its top row is lost.
+void Console::new_line()
+{
+	if (cursor_row + 1 < rows) {
+		move_cursor(cursor_row + 1, 0);
+		return;
+	}
+	cells.erase(cells.begin(), cells.begin() + columns);
+	cells.resize(cells.size() + static_cast<std::size_t>(columns), Cell{' ', attributes});
+	move_cursor(cursor_row, 0);
+}
+
+// A line feed also returns the carriage: DISABLE_NEWLINE_AUTO_RETURN is not modelled.
+void Console::control(char character)
+{
+	switch (character) {
+	case '\r':
+		move_cursor(cursor_row, 0);
+		break;
+	case '\n':
+		new_line();
+		break;
+	case '\b':
+		move_cursor(cursor_row, std::max(cursor_column - 1, 0));
+		break;
+	case '\t':
+		move_cursor(cursor_row, std::min((cursor_column / 8 + 1) * 8, columns - 1));
+		break;
+	default: // the bell rings; the buffer is unchanged
+		break;
+	}
+}
+
+// CSI sequences: CUP (H) relative to the window, and ED (J) 2 and 3; any
+// other stops the test, so that the model never passes what it cannot show.
+void Console::run_sequence()
+{
+	const char final_byte = sequence.back();
+	std::vector<int> parameters{0};
+	for (const char c : sequence.substr(2, sequence.size() - 3)) {
+		if (c == ';')
+			parameters.push_back(0);
+		else if (c >= '0' && c <= '9')
+			parameters.back() = parameters.back() * 10 + (c - '0');
+		else
+			throw std::logic_error("the model has no escape sequence " +
+			                       sequence.substr(1));
+	}
+	const std::string name = sequence.substr(1);
+	sequence.clear();
+	if (final_byte == 'H') {
+		const int row = std::clamp(parameters[0], 1, window_rows) - 1;
+		const int column =
+		        parameters.size() > 1 ? std::clamp(parameters[1], 1, columns) - 1 : 0;
+		move_cursor(window_top + row, column);
+	} else if (final_byte == 'J' && parameters[0] == 2) {
+		erase_display();
+	} else if (final_byte == 'J' && parameters[0] == 3) {
+		erase_scrollback();
+	} else {
+		throw std::logic_error("the model has no escape sequence " + name);
+	}
+}
+
+// ED 2 as the host does it: the window moves down past the last row that
+// holds a character, so that what was on the screen goes into the
+// scrollback, and the new window is blanked. The cursor keeps its place in
+// the window. (The host's rule for "the last character" is read plainly:
+// the lowest row of the whole buffer with a non-blank character.)
+void Console::erase_display()
+{
+	int last_used = -1;
+	for (int row = 0; row < rows; ++row)
+		if (!text(row).empty())
+			last_used = row;
+	const int row_in_window = cursor_row - window_top;
+	int new_top = last_used + 1;
+	const int overflow = new_top + window_rows - rows;
+	if (overflow > 0) {
+		cells.erase(cells.begin(), cells.begin() + overflow * columns);
+		cells.resize(static_cast<std::size_t>(rows * columns), Cell{' ', attributes});
+		new_top -= overflow;
+	}
+	std::fill(cells.begin() + new_top * columns,
+	          cells.begin() + (new_top + window_rows) * columns, Cell{' ', attributes});
+	window_top = new_top;
+	cursor_row = new_top + row_in_window;
+}
+
+// ED 3 as the host does it: the window's rows move to the top of the buffer,
+// every row below them is blanked, and the window and cursor move up with them.
+void Console::erase_scrollback()
+{
+	std::copy(cells.begin() + window_top * columns,
+	          cells.begin() + (window_top + window_rows) * columns, cells.begin());
+	std::fill(cells.begin() + window_rows * columns, cells.end(), Cell{' ', attributes});
+	cursor_row -= window_top;
+	window_top = 0;
+}
+
+} // namespace console_host
+
+using console_host::console;
+
+namespace {
+
+bool is_console(HANDLE handle)
+{
+	return handle == &console;
+}
+
+bool in_buffer(COORD position)
+{
+	return position.X >= 0 && position.X < console.columns && position.Y >= 0 &&
+	       position.Y < console.rows;
+}
+
+// Fills count cells from start, row after row, stopping at the end of the buffer.
+template <typename Change>
+BOOL fill(HANDLE handle, DWORD length, COORD start, DWORD *written, Change change)
+{
+	if (!is_console(handle) || !in_buffer(start))
+		return FALSE;
+	const auto first = static_cast<std::size_t>(start.Y * console.columns + start.X);
+	const std::size_t count = std::min<std::size_t>(length, console.cells.size() - first);
+	for (std::size_t i = first; i < first + count; ++i)
+		change(console.cells[i]);
+	*written = static_cast<DWORD>(count);
+	return TRUE;
+}
+
+} // namespace
+
+HANDLE GetStdHandle(DWORD std_handle)
+{
+	return std_handle == STD_OUTPUT_HANDLE ? &console : nullptr;
+}
+
+BOOL GetConsoleMode(HANDLE handle, DWORD *mode)
+{
+	if (!is_console(handle))
+		return FALSE;
+	*mode = console.mode;
+	return TRUE;
+}
+
+// The output mode bits a host takes: processed output, wrap at end of line,
+// VT processing, no automatic return, the grid; without VT, only the first two.
+BOOL SetConsoleMode(HANDLE handle, DWORD mode)
+{
+	const DWORD valid = console.refuses_vt ? 0x3 : 0x1f;
+	if (!is_console(handle) || (mode & ~valid) != 0)
+		return FALSE;
+	console.mode = mode;
+	return TRUE;
+}
+
+BOOL WriteConsoleA(HANDLE handle, const void *buffer, DWORD length, DWORD *written, void *)
+{
+	*written = 0;
+	if (!is_console(handle) || console.write_fails)
+		return FALSE;
+	const std::size_t taken = std::min<std::size_t>(length, console.write_limit);
+	console.write(std::string_view(static_cast<const char *>(buffer), taken));
+	*written = static_cast<DWORD>(taken);
+	return TRUE;
+}
+
+BOOL GetConsoleScreenBufferInfo(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO *info)
+{
+	if (!is_console(handle))
+		return FALSE;
+	const auto columns = static_cast<SHORT>(console.columns);
+	const auto rows = static_cast<SHORT>(console.rows);
+	info->dwSize = {columns, rows};
+	info->dwCursorPosition = {static_cast<SHORT>(console.cursor_column),
+	                          static_cast<SHORT>(console.cursor_row)};
+	info->wAttributes = console.attributes;
+	info->srWindow = {0, static_cast<SHORT>(console.window_top),
+	                  static_cast<SHORT>(columns - 1),
+	                  static_cast<SHORT>(console.window_top + console.window_rows - 1)};
+	info->dwMaximumWindowSize = {columns, rows};
+	return TRUE;
+}
+
+BOOL FillConsoleOutputCharacterA(HANDLE handle, CHAR character, DWORD length, COORD start,
+                                 DWORD *written)
+{
+	return fill(handle, length, start, written,
+	            [character](console_host::Cell &cell) { cell.character = character; });
+}
+
+BOOL FillConsoleOutputAttribute(HANDLE handle, WORD attributes, DWORD length, COORD start,
+                                DWORD *written)
+{
+	return fill(handle, length, start, written,
+	            [attributes](console_host::Cell &cell) { cell.attributes = attributes; });
+}
+
+BOOL SetConsoleCursorPosition(HANDLE handle, COORD position)
+{
+	if (!is_console(handle) || !in_buffer(position))
+		return FALSE;
+	console.move_cursor(position.Y, position.X);
+	return TRUE;
+}

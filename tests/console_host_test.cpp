@@ -1,0 +1,137 @@
+// The Windows clear, on a model of the console host: src/main.cpp compiled
+// as for Windows, with console_host/windows.h in place of the console API, run
+// on consoles that Wine cannot give it (every output mode interpreted as the
+// host does, a host without VT processing, writes that fail or fall short).
+// Whatever the console, once the program has cleared it every cell of the
+// buffer is blank in the current colours, the cursor and the window are at
+// the top, the mode is as found, and the dialogue starts at the top-left.
+#include "console_host.hpp"
+#include "program.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <stdio_ext.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int sumprod_main(); // the program's main, renamed in this build
+
+namespace {
+
+using console_host::console;
+
+struct ConsoleCase : program::Case {
+	std::uint32_t mode;
+	bool refuses_vt = false;
+	bool write_fails = false;
+	std::size_t write_limit = SIZE_MAX;
+};
+
+const ConsoleCase console_cases[] = {
+        {"nothing_set", 0x0},
+        {"wrap_only", 0x2},
+        {"as_a_console_starts", 0x3},
+        {"vt_processing_on", 0x7},
+        {"vt_refused", 0x3, true},
+        {"write_fails", 0x3, false, true},
+        {"short_write", 0x3, false, false, 6}, // ESC[H ESC[2J taken, ESC[3J not
+};
+
+constexpr std::uint16_t earlier_colours = 0x0c; // light red on black
+constexpr std::uint16_t current_colours = 0x1f; // white on blue
+
+// Runs the program with the given standard input, its standard output in a
+// file; returns its exit status and sets output to what it wrote there.
+int run_program(const std::string &input, std::string &output)
+{
+	std::FILE *input_file = std::tmpfile();
+	std::FILE *output_file = std::tmpfile();
+	if (input_file == nullptr || output_file == nullptr)
+		throw std::runtime_error("no temporary file");
+	std::fputs(input.c_str(), input_file);
+	std::rewind(input_file);
+	std::fflush(stdout);
+	const int saved_input = dup(STDIN_FILENO);
+	const int saved_output = dup(STDOUT_FILENO);
+	dup2(fileno(input_file), STDIN_FILENO);
+	dup2(fileno(output_file), STDOUT_FILENO);
+	__fpurge(stdin);
+	std::clearerr(stdin);
+
+	const int status = sumprod_main();
+
+	std::fflush(stdout);
+	dup2(saved_input, STDIN_FILENO);
+	dup2(saved_output, STDOUT_FILENO);
+	close(saved_input);
+	close(saved_output);
+	__fpurge(stdin);
+	std::clearerr(stdin);
+	std::rewind(output_file);
+	output.clear();
+	for (int c; (c = std::getc(output_file)) != EOF;)
+		output += static_cast<char>(c);
+	std::fclose(input_file);
+	std::fclose(output_file);
+	return status;
+}
+
+class ConsoleClear : public testing::TestWithParam<ConsoleCase> {
+      protected:
+	// A console where a user has worked before: more rows of earlier output,
+	// in other colours, than the window shows, the window scrolled down to
+	// the last of them and the cursor below it.
+	void SetUp() override
+	{
+		console = console_host::Console(80, 60, 25, earlier_colours);
+		for (int line = 1; line <= 40; ++line)
+			console.write("earlier output " + std::to_string(line) + "\r\n");
+		console.attributes = current_colours;
+		const ConsoleCase &c = GetParam();
+		console.mode = c.mode;
+		console.refuses_vt = c.refuses_vt;
+		console.write_fails = c.write_fails;
+		console.write_limit = c.write_limit;
+	}
+};
+
+TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
+{
+	ASSERT_GT(console.window_top, 0) << "the fixture's window is not scrolled down";
+	std::string output;
+	const int status = run_program("3 4\n", output);
+
+	// What is left is listed by row: its text (an escape sequence shows
+	// as ESC and what followed it), or that its blanks have other colours.
+	std::vector<std::string> rows_left;
+	for (int row = 0; row < console.rows; ++row)
+		for (int column = 0; column < console.columns; ++column)
+			if (console.at(row, column) != console_host::Cell{' ', current_colours}) {
+				const std::string text = console.text(row);
+				rows_left.push_back("row " + std::to_string(row) + ": " +
+				                    (text.empty() ? "blanks in other colours"
+				                                  : "'" + text + "'"));
+				break;
+			}
+	EXPECT_EQ(rows_left, std::vector<std::string>{});
+	EXPECT_EQ(console.cursor_row, 0);
+	EXPECT_EQ(console.cursor_column, 0);
+	EXPECT_EQ(console.window_top, 0);
+	EXPECT_EQ(console.mode, GetParam().mode);
+
+	// Then the dialogue, written to the same console as the C runtime writes it.
+	console.write_fails = false;
+	console.write_limit = SIZE_MAX;
+	console.write(output);
+	EXPECT_EQ(console.text(0).substr(0, 16), "Enter Number1 : ") << console.text(0);
+	EXPECT_EQ(status, EXIT_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, ConsoleClear, testing::ValuesIn(console_cases),
+                         testing::PrintToStringParamName());
+
+} // namespace
