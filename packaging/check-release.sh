@@ -7,7 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+# A setting of the release build, as its cache holds it.
+setting() { # name
+	sed -n "s/^$1:[A-Z]*=//p" build/release/CMakeCache.txt
+}
+version=$(setting CMAKE_PROJECT_VERSION)
+maintainer=$(setting SUMPROD_MAINTAINER)
 packages=build/packages
 tests=build/test/tests
 work=$(mktemp -d)
@@ -57,9 +62,33 @@ dpkg-deb -x "$deb" "$work/deb"
 expect_files "$work/deb" usr/bin/sumprod usr/share/man/man1/sumprod.1.gz \
 	usr/share/doc/sumprod/copyright usr/share/doc/sumprod/changelog.gz
 file "$work/deb/usr/bin/sumprod" | grep -q ', stripped' || fail "/usr/bin/sumprod is not stripped"
-for field in 'Section: utils' 'Depends: libc6' 'Maintainer: sumprod maintainers'; do
-	dpkg-deb -f "$deb" | grep -q "^$field" || fail "the control file has no '$field'"
+for field in 'Section: utils' 'Depends: libc6' "Maintainer: $maintainer"; do
+	dpkg-deb -f "$deb" | grep -qF "$field" || fail "the control file has no '$field'"
 done
+gzip -dc "$work/deb/usr/share/doc/sumprod/changelog.gz" >"$work/changelog"
+[[ $(dpkg-parsechangelog -l "$work/changelog" -S Maintainer) == "$maintainer" ]] ||
+	fail "the changelog's entry is not signed by $maintainer"
+# dpkg's own parser, which lintian does not use: a blank line inside the
+# licence text, say, ends its paragraph and breaks the file.
+perl -MDpkg::Control::HashCore -e '
+	open(my $fh, "<", $ARGV[0]) or die "$ARGV[0]: $!\n";
+	my $paragraphs = 0;
+	$paragraphs++ while Dpkg::Control::HashCore->new->parse($fh, $ARGV[0]);
+	die "$ARGV[0]: $paragraphs paragraphs, not 3\n" unless $paragraphs == 3;' \
+	"$work/deb/usr/share/doc/sumprod/copyright" || fail "dpkg cannot read the copyright file"
+grep -qxF "Upstream-Contact: $maintainer" "$work/deb/usr/share/doc/sumprod/copyright" ||
+	fail "the copyright file does not name $maintainer"
+# hardening-check reads what the compiler and linker left in the binary;
+# lintian has no tag for a missing stack protector.
+hardened() { # binary
+	local report
+	report=$(hardening-check "$1" || true)
+	for line in 'Position Independent Executable: yes' 'Stack protected: yes' \
+		'Fortify Source functions: yes' 'Read-only relocations: yes' 'Immediate binding: yes'; do
+		grep -qF "$line" <<<"$report" || { echo "$report"; fail "$1 is not hardened: no '$line'"; }
+	done
+}
+hardened "$work/deb/usr/bin/sumprod"
 cmp <(gzip -dc "$work/deb/usr/share/man/man1/sumprod.1.gz") man/sumprod.1 ||
 	fail "the compressed manual page is not man/sumprod.1"
 report=$(lintian --pedantic -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)
@@ -94,6 +123,12 @@ echo "== cmake --install build/release"
 cmake --install build/release --prefix "$work/prefix" >/dev/null
 expect_files "$work/prefix" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE
 run_dialogues -- "$work/prefix/bin/sumprod"
+
+echo "== the release preset where no test library can be found"
+cmake --preset release -B "$work/no-test-libraries" -D CMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+	>"$work/no-test-libraries.log" 2>&1 &&
+	cmake --build "$work/no-test-libraries" >>"$work/no-test-libraries.log" 2>&1 ||
+	{ cat "$work/no-test-libraries.log"; fail "the release preset needs the test libraries"; }
 
 echo "== a packager's own hardening flags, which the build must leave as they are"
 flags=(-D CMAKE_CXX_FLAGS="-O2 -D_FORTIFY_SOURCE=3 -fstack-protector-all -fcf-protection=branch"

@@ -103,5 +103,18 @@ in_copy env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
 times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
 [[ $times == "$changelog_time" ]] ||
 	fail "without git history the tarball's entries carry $times, not the changelog's $changelog_time"
+# With no dpkg-parsechangelog either (one that cannot run stands for one not
+# installed), there is no time to stamp: packaging must stop, not make one up.
+rm -rf "${copy:?}/$packages"
+if in_copy env -u SOURCE_DATE_EPOCH sh -c 'cmake --preset release --fresh \
+	-D DPKG_PARSECHANGELOG=/nonexistent/dpkg-parsechangelog &&
+	cmake --build --preset release && cpack --preset package' >"$work/no-time.log" 2>&1; then
+	cat "$work/no-time.log"
+	fail "with no time to be had, packaging went on"
+fi
+grep -q "No time for the packages' entries" "$work/no-time.log" ||
+	{ cat "$work/no-time.log"; fail "with no time to be had, packaging failed for another reason"; }
+[[ -z $(find "$copy/$packages" -name '*.tar.gz' -o -name '*.deb' 2>/dev/null) ]] ||
+	fail "with no time to be had, packages were made"
 echo "check-reproducible: every entry carries the commit's time, SOURCE_DATE_EPOCH when set," \
-	"or the changelog's date without git history"
+	"or the changelog's date without git history; with none of them, packaging stops"

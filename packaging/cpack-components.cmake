@@ -2,9 +2,12 @@
 # is SOURCE_DATE_EPOCH: as set when CPack runs, or else as worked out when
 # the build was configured.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  if(CPACK_SUMPROD_SOURCE_DATE_EPOCH STREQUAL "")
-    message(FATAL_ERROR "No time for the packages' entries: set SOURCE_DATE_EPOCH, package"
-      " from a git clone, or install dpkg-parsechangelog (Debian: apt-get install dpkg-dev)")
+  if(NOT "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "No time for the packages' entries, and none is made up:"
+      " SOURCE_DATE_EPOCH is unset, the sources have no git history, and"
+      " dpkg-parsechangelog could not read packaging/changelog's date when the build was"
+      " configured. Set SOURCE_DATE_EPOCH, package from a git clone, or install"
+      " dpkg-parsechangelog (Debian: apt-get install dpkg-dev) and configure again.")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}")
 endif()

@@ -38,6 +38,8 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-components.cmake)
 # The same sources give the same packages: see packaging/source-date.cmake.
-set(CPACK_SUMPROD_SOURCE_DATE_EPOCH ${SUMPROD_SOURCE_DATE_EPOCH})
+# Quoted: an empty value must stay set, or the guard in cpack-components.cmake
+# would not see it.
+set(CPACK_SUMPROD_SOURCE_DATE_EPOCH "${SUMPROD_SOURCE_DATE_EPOCH}")
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-reproducible.cmake)
 include(CPack)

@@ -2,13 +2,15 @@
 // with what runs after it: the program must leave the console's output mode
 // as it found it, whatever that was. The command under test is the
 // console_mode helper, which runs sumprod.exe in its own console on a
-// terminal, with the mode given, and reports the mode before and after.
+// terminal, with the mode given, and reports the mode before and after, and
+// sumprod.exe's exit status.
 #include "child_process.hpp"
 #include "program.hpp"
 #include "screen.hpp"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <regex>
+#include <string>
 
 namespace {
 
@@ -27,6 +29,8 @@ const ModeCase mode_cases[] = {
 
 class ConsoleMode : public testing::TestWithParam<ModeCase> {};
 
+// The helper's report decides, not Wine's exit status: Wine has been seen to
+// crash on its way out (status 127) after the helper had reported.
 TEST_P(ConsoleMode, IsLeftAsFound)
 {
 	child::Process process = child::start(program::with_arguments(GetParam().mode),
@@ -34,8 +38,23 @@ TEST_P(ConsoleMode, IsLeftAsFound)
 	const child::Outcome outcome = child::finish(process);
 	screen::Emulator emulator(child::terminal_rows, child::terminal_columns);
 	emulator.feed(outcome.output);
-	EXPECT_EQ(outcome.signal, 0);
-	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS) << testing::PrintToString(emulator.screen());
+	const screen::Screen shown = emulator.screen();
+	std::string text;
+	for (const auto *rows : {&shown.scrollback, &shown.rows})
+		for (const std::string &row : *rows)
+			text += row + '\n';
+
+	std::smatch report;
+	ASSERT_TRUE(std::regex_search(
+	        text, report,
+	        std::regex("mode (0x[0-9a-f]+) before, (0x[0-9a-f]+) after, exit status ([0-9]+)")))
+	        << "the helper did not report; the terminal showed:\n"
+	        << text;
+	if (!GetParam().mode.empty()) {
+		EXPECT_EQ(report[1], GetParam().mode[0]) << "the helper could not set the mode";
+	}
+	EXPECT_EQ(report[2], report[1]) << "the mode after the run is not the mode before";
+	EXPECT_EQ(report[3], "0") << "sumprod.exe's exit status";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleMode, testing::ValuesIn(mode_cases),
