@@ -131,13 +131,35 @@ cmake --preset release -B "$work/no-test-libraries" -D CMAKE_DISABLE_FIND_PACKAG
 	{ cat "$work/no-test-libraries.log"; fail "the release preset needs the test libraries"; }
 
 echo "== a packager's own hardening flags, which the build must leave as they are"
-flags=(-D CMAKE_CXX_FLAGS="-O2 -D_FORTIFY_SOURCE=3 -fstack-protector-all -fcf-protection=branch"
-	-D CMAKE_EXE_LINKER_FLAGS="-Wl,-z,norelro -Wl,-z,lazy")
-cmake -S . -B "$work/flags" -G "Unix Makefiles" -D CMAKE_BUILD_TYPE=Release -D BUILD_TESTING=OFF \
-	"${flags[@]}" >/dev/null
-compile=$(cat "$work/flags/CMakeFiles/sumprod.dir/flags.make" "$work/flags/CMakeFiles/sumprod.dir/link.txt")
+# Given at a reconfigure, so that nothing from the first configure lingers,
+# then taken away again, so that the defaults come back.
+compile_flags() {
+	cat "$work/flags/CMakeFiles/sumprod.dir/flags.make" "$work/flags/CMakeFiles/sumprod.dir/link.txt"
+}
+cmake -S . -B "$work/flags" -G "Unix Makefiles" -D CMAKE_BUILD_TYPE=Release -D BUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$work/flags" -D CMAKE_CXX_FLAGS="-O2 -D_FORTIFY_SOURCE=3 -fstack-protector-all -fcf-protection=branch" \
+	-D CMAKE_EXE_LINKER_FLAGS="-Wl,-z,norelro -Wl,-z,lazy" >/dev/null
+compile=$(compile_flags)
 for added in _FORTIFY_SOURCE=2 -U_FORTIFY_SOURCE -fstack-protector-strong '-fcf-protection ' -z,relro -z,now; do
 	! grep -qe "$added" <<<"$compile" || fail "the build adds $added to a packager's own flags: $compile"
 done
+cmake -S . -B "$work/flags" -D CMAKE_CXX_FLAGS= -D CMAKE_EXE_LINKER_FLAGS= >/dev/null
+compile=$(compile_flags)
+for default in _FORTIFY_SOURCE=2 -fstack-protector-strong '-fcf-protection ' -z,relro -z,now; do
+	grep -qe "$default" <<<"$compile" || fail "without a packager's flags, the build lacks $default: $compile"
+done
+
+echo "== the packages built with Debian's flags, as packaging/README.md has it"
+# In a subshell, so that the flags reach nothing else here.
+(
+	eval "$(dpkg-buildflags --export=sh)"
+	export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+	cmake -S . -B "$work/distribution" -D CMAKE_BUILD_TYPE=None -D BUILD_TESTING=OFF &&
+		cmake --build "$work/distribution" && (cd "$work/distribution" && cpack -G "TGZ;DEB") &&
+		cmake --preset windows -B "$work/distribution-windows" && cmake --build "$work/distribution-windows"
+) >"$work/distribution.log" 2>&1 || { cat "$work/distribution.log"; fail "the build with Debian's flags failed"; }
+dpkg-deb -x "$work/distribution/sumprod_${version}_amd64.deb" "$work/distribution-deb"
+hardened "$work/distribution-deb/usr/bin/sumprod"
+run_dialogues -- "$work/distribution-deb/usr/bin/sumprod"
 
 echo "check-release: all packages and the install are as expected"

@@ -3,12 +3,13 @@
 # builds them again from a copy of the sources in another folder, by another
 # user (nobody, when this runs as root), with new file times, umask 002, a
 # later clock, another time zone and locale and SOURCE_DATE_EPOCH unset, and
-# compares every package and checksum byte for byte, naming the difference
-# (with diffoscope where it is installed). Then
-# it checks the times stamped in the packages: the commit's time,
-# SOURCE_DATE_EPOCH when that is set, and the date of the changelog's newest
-# entry in a copy without git history. Run after the package and
-# package-windows workflows.
+# the settings of the first builds that decide a package's bytes (build type,
+# compiler and flags, maintainer), and compares every package and checksum
+# byte for byte, diffoscope showing any difference. Then it checks the times
+# stamped in the packages: the commit's time, SOURCE_DATE_EPOCH when that is
+# set, and the date of the changelog's newest entry in a copy without git
+# history; and that with none of them, packaging stops. Run after the
+# package and package-windows workflows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,10 @@ fail() {
 	echo "check-reproducible: $*" >&2
 	exit 1
 }
+for tool in faketime:faketime diffoscope:diffoscope-minimal; do
+	command -v "${tool%:*}" >/dev/null ||
+		fail "${tool%:*} is not installed (Debian: apt-get install ${tool#*:})"
+done
 # The times of the entries of a tarball (a .tar.gz, or - for standard input)
 # as seconds since 1970, one a line, sorted and without repeats.
 entry_times() {
@@ -48,20 +53,27 @@ in_copy() { # command... (run in the copy, as the builder)
 }
 
 rebuild() { # command... (in the copy, in the varied conditions)
-	local clock=()
-	if command -v faketime >/dev/null; then
-		clock=(faketime -f +400d)
-	else
-		echo "check-reproducible: faketime is not installed; the clock is not moved" >&2
-	fi
 	in_copy env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 \
-		"${clock[@]}" "$@"
+		faketime -f +400d "$@"
 }
+# A first build's settings that decide what its packages hold, from its cache.
+settings() { # build folder
+	local name
+	for name in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS \
+		SUMPROD_MAINTAINER; do
+		printf '%s\n' -D "$name=$(sed -n "s/^$name:[A-Z]*=//p" "$1/CMakeCache.txt")"
+	done
+}
+mapfile -t release_settings < <(settings build/release)
+mapfile -t windows_settings < <(settings build/windows)
 echo "== rebuilding the packages in $copy${builder:+ as nobody}"
-rebuild cmake --workflow --preset package --fresh >"$work/package.log" 2>&1 ||
-	{ cat "$work/package.log"; fail "the package workflow failed in the copy"; }
-rebuild cmake --workflow --preset package-windows --fresh >"$work/package-windows.log" 2>&1 ||
-	{ cat "$work/package-windows.log"; fail "the package-windows workflow failed in the copy"; }
+# The package workflows' steps, with the settings, which a workflow cannot take.
+rebuild sh -c 'cmake --preset release --fresh "$@" && cmake --build --preset release &&
+	cpack --preset package' sh "${release_settings[@]}" >"$work/package.log" 2>&1 ||
+	{ cat "$work/package.log"; fail "the Linux packages could not be built in the copy"; }
+rebuild sh -c 'cmake --preset windows --fresh "$@" && cmake --build --preset windows &&
+	cpack --preset package-windows' sh "${windows_settings[@]}" >"$work/package-windows.log" 2>&1 ||
+	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }
 
 built=$(cd "$packages" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
 rebuilt=$(cd "$copy/$packages" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
@@ -71,11 +83,7 @@ different=0
 for file in $built; do
 	if ! cmp -s "$packages/$file" "$copy/$packages/$file"; then
 		echo "check-reproducible: $file differs when built again:" >&2
-		if command -v diffoscope >/dev/null; then
-			diffoscope "$packages/$file" "$copy/$packages/$file" >&2 || true
-		else
-			cmp "$packages/$file" "$copy/$packages/$file" >&2 || true
-		fi
+		diffoscope "$packages/$file" "$copy/$packages/$file" >&2 || true
 		different=1
 	fi
 done
