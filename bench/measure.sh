@@ -31,6 +31,9 @@ long=$(instructions "$program" <"$work/long.txt")
 empty_kib=$(peak_kib "$work/empty" </dev/null)
 long_kib=$(peak_kib "$program" <"$work/long.txt")
 bytes=$(stat -c %s "$work/long.txt")
+for figure in "$empty" "$dialogue" "$long" "$empty_kib" "$long_kib"; do
+	[[ $figure =~ ^[0-9]+$ ]] || { echo "measure.sh: a run gave no figure" >&2; exit 1; }
+done
 
 echo "empty C program:       $empty instructions, $empty_kib KiB peak"
 awk -v empty="$empty" -v dialogue="$dialogue" -v long="$long" -v bytes="$bytes" \

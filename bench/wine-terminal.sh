@@ -58,19 +58,24 @@ def one_run():
         os.execvp("wine", ["wine", exe])
     fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
     typed = False
+    shown = b""
     # Until the program has ended: Wine's services, started by the first
     # program of a session, keep the terminal open for seconds after that.
-    while os.waitpid(pid, os.WNOHANG) == (0, 0):
+    while (ended := os.waitpid(pid, os.WNOHANG)) == (0, 0):
         if not typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
             os.write(terminal, b"3 4\r")
             typed = True
         if select.select([terminal], [], [], 0.001)[0]:
             try:
-                os.read(terminal, 65536)
+                shown += os.read(terminal, 65536)
             except OSError:  # the terminal's last user has gone
                 pass
     elapsed = time.perf_counter() - start
     os.close(terminal)
+    # A run that failed measures nothing: the dialogue must have ended well.
+    status = os.waitstatus_to_exitcode(ended[1])
+    if status != 0 or (b"Enter Number1" in shown and b"Multi of SUM = 12" not in shown):
+        sys.exit(f"{exe}: exit status {status}, the terminal showed {shown[-200:]!r}")
     return elapsed
 
 one_run()  # the first run loads what the later ones find in the page cache
