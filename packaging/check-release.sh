@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Checks what users get: that the files naming the version agree with
-# project(), the packages in build/packages (their contents, the Debian
-# package's lintian report, the programs inside them run against a few
-# dialogue cases) and an install from source. Run after the test, package
-# and package-windows workflows.
+# Checks what users get, as packaging/README.md lists: the files naming the
+# version, the packages in build/packages and the programs inside them, an
+# install from source, and builds with a packager's own flags. Run after the
+# test, package and package-windows workflows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,15 +1,8 @@
 #!/usr/bin/env bash
-# Checks that the packages in build/packages can be rebuilt bit for bit: it
-# builds them again from a copy of the sources in another folder, by another
-# user (nobody, when this runs as root), with new file times, umask 002, a
-# later clock, another time zone and locale and SOURCE_DATE_EPOCH unset, and
-# the settings of the first builds that decide a package's bytes (build type,
-# compiler and flags, maintainer), and compares every package and checksum
-# byte for byte, diffoscope showing any difference. Then it checks the times
-# stamped in the packages: the commit's time, SOURCE_DATE_EPOCH when that is
-# set, and the date of the changelog's newest entry in a copy without git
-# history; and that with none of them, packaging stops. Run after the
-# package and package-windows workflows.
+# Checks that the packages in build/packages are built again bit for bit
+# from a copy of the sources in other conditions, and the times stamped in
+# them; packaging/README.md lists which conditions and which times. Run
+# after the package and package-windows workflows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
