@@ -223,12 +223,15 @@ BOOL GetConsoleMode(HANDLE handle, DWORD *mode)
 }
 
 // The output mode bits a host takes: processed output, wrap at end of line,
-// VT processing, no automatic return, the grid; without VT, only the first two.
+// VT processing, no automatic return, the grid; without VT, only the first
+// two. Turning VT processing off drops a sequence begun but not ended.
 BOOL SetConsoleMode(HANDLE handle, DWORD mode)
 {
 	const DWORD valid = console.refuses_vt ? 0x3 : 0x1f;
 	if (!is_console(handle) || (mode & ~valid) != 0)
 		return FALSE;
+	if (!(mode & console_host::vt_processing))
+		console.sequence.clear();
 	console.mode = mode;
 	return TRUE;
 }
