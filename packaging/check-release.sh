@@ -129,6 +129,17 @@ cmake --preset release -B "$work/no-test-libraries" -D CMAKE_DISABLE_FIND_PACKAG
 	cmake --build "$work/no-test-libraries" >>"$work/no-test-libraries.log" 2>&1 ||
 	{ cat "$work/no-test-libraries.log"; fail "the release preset needs the test libraries"; }
 
+echo "== an edit of the manifest, which the next build must carry into the exe"
+mkdir "$work/edited"
+tar -c --exclude=./build --exclude=./.git . | tar -x -C "$work/edited"
+(
+	cd "$work/edited" && cmake --preset windows && cmake --build --preset windows &&
+		sed -i 's|</description>|</description><!-- edited -->|' packaging/sumprod.manifest.in &&
+		cmake --build --preset windows
+) >"$work/edited.log" 2>&1 || { cat "$work/edited.log"; fail "the windows preset failed to build"; }
+grep -q -- '<!-- edited -->' "$work/edited/build/windows/sumprod.exe" ||
+	fail "an edit of packaging/sumprod.manifest.in did not reach the exe at the next build"
+
 echo "== a packager's own hardening flags, which the build must leave as they are"
 # Given at a reconfigure, so that nothing from the first configure lingers,
 # then taken away again, so that the defaults come back.
