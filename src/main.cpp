@@ -16,11 +16,11 @@
 static void clear_console()
 {
 #ifdef _WIN32
-	// As "cls" does, without starting a command interpreter: the console host's
-	// own cls writes these sequences, and in Windows Terminal only they also
-	// reach the terminal's own scrollback. The host interprets them only with
-	// processed output on as well. The mode is shared with the shell, so it is
-	// put back as found. A pipe or file has no mode and gets nothing.
+	// First the sequences the console host's own cls writes: in Windows
+	// Terminal only they reach the terminal's own scrollback. The host
+	// interprets them only with processed output on as well, and the mode is
+	// shared with the shell, so it is put back as found. A pipe or file has
+	// no mode and gets nothing.
 	const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
 	DWORD mode;
 	if (!GetConsoleMode(console, &mode))
@@ -29,17 +29,22 @@ static void clear_console()
 	                   mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
 		// ESC[3J last: before ESC[2J it would leave the old screen in a new scrollback.
 		static const char clear[] = "\033[H\033[2J\033[3J";
-		DWORD written = 0;
-		const BOOL wrote =
-		        WriteConsoleA(console, clear, sizeof clear - 1, &written, nullptr);
+		DWORD done = 0;
+		DWORD written;
+		while (done < sizeof clear - 1 &&
+		       WriteConsoleA(console, clear + done, sizeof clear - 1 - done, &written,
+		                     nullptr) &&
+		       written > 0)
+			done += written;
 		SetConsoleMode(console, mode);
-		if (wrote && written == sizeof clear - 1)
-			return;
 	}
-	// A console without VT processing (before Windows 10, or in legacy mode), or
-	// a write that did not go through: every cell of the screen buffer,
-	// scrollback included, becomes a blank in the current colours and the
-	// cursor goes home.
+	// Then, whatever became of them, the console API: the sequences alone
+	// leave too much. ESC[3J blanks the rows below the window in the colours
+	// the console was made in, Windows 10 1607 ignores it, a window panned
+	// right stays panned, and a host without VT processing (before Windows
+	// 10, or in legacy mode) or a write that failed did nothing at all. Every
+	// cell of the screen buffer, scrollback included, becomes a blank in the
+	// current colours, and the cursor goes home, taking the window with it.
 	CONSOLE_SCREEN_BUFFER_INFO screen;
 	if (!GetConsoleScreenBufferInfo(console, &screen))
 		return;

@@ -8,10 +8,12 @@
 
 namespace console_host {
 
-Console console(80, 60, 25, 0x07);
+Console console(80, 300, 80, 25, 0x07);
 
-Console::Console(int columns_, int rows_, int window_rows_, std::uint16_t attributes_)
-    : columns(columns_), rows(rows_), window_rows(window_rows_), attributes(attributes_),
+Console::Console(int columns_, int rows_, int window_columns_, int window_rows_,
+                 std::uint16_t attributes_)
+    : columns(columns_), rows(rows_), window_columns(window_columns_), window_rows(window_rows_),
+      initial_attributes(attributes_), attributes(attributes_),
       mode(processed_output | wrap_at_end_of_line),
       cells(static_cast<std::size_t>(columns_ * rows_), Cell{' ', attributes_})
 {
@@ -30,6 +32,8 @@ std::string Console::text(int row) const
 	return characters.erase(characters.find_last_not_of(' ') + 1);
 }
 
+// The window moves as little as it must to show the cursor, across as well as
+// down (SetConsoleCursorPositionImpl; text output does the same).
 void Console::move_cursor(int row, int column)
 {
 	cursor_row = row;
@@ -38,10 +42,15 @@ void Console::move_cursor(int row, int column)
 		window_top = cursor_row;
 	else if (cursor_row >= window_top + window_rows)
 		window_top = cursor_row - window_rows + 1;
+	if (cursor_column < window_left)
+		window_left = cursor_column;
+	else if (cursor_column >= window_left + window_columns)
+		window_left = cursor_column - window_columns + 1;
 }
 
 // Sequences are parsed only with both processed output and VT processing
-// set at the time of the write; otherwise ESC is a character like any other.
+// set at the time of the write; otherwise ESC is a character like any other
+// (WriteChars).
 void Console::write(std::string_view bytes)
 {
 	const bool parse_vt =
@@ -109,8 +118,8 @@ void Console::control(char character)
 	}
 }
 
-// CSI sequences: CUP (H) relative to the window, and ED (J) 2 and 3; any
-// other stops the test, so that the model never passes what it cannot show.
+// CSI sequences: CUP (H), and ED (J) 2 and 3; any other stops the test, so
+// that the model never passes what it cannot show.
 void Console::run_sequence()
 {
 	const char final_byte = sequence.back();
@@ -126,52 +135,67 @@ void Console::run_sequence()
 	}
 	const std::string name = sequence.substr(1);
 	sequence.clear();
+	sequences_parsed.push_back(name);
 	if (final_byte == 'H') {
-		const int row = std::clamp(parameters[0], 1, window_rows) - 1;
-		const int column =
+		// The row counts from the window's top, the column from the buffer's
+		// left edge, and the window stays where it is (CursorPosition).
+		cursor_row = window_top + std::clamp(parameters[0], 1, window_rows) - 1;
+		cursor_column =
 		        parameters.size() > 1 ? std::clamp(parameters[1], 1, columns) - 1 : 0;
-		move_cursor(window_top + row, column);
 	} else if (final_byte == 'J' && parameters[0] == 2) {
 		erase_display();
 	} else if (final_byte == 'J' && parameters[0] == 3) {
-		erase_scrollback();
+		if (!ignores_erase_scrollback)
+			erase_scrollback();
 	} else {
 		throw std::logic_error("the model has no escape sequence " + name);
 	}
 }
 
-// ED 2 as the host does it: the window moves down past the last row that
-// holds a character, so that what was on the screen goes into the
-// scrollback, and the new window is blanked. The cursor keeps its place in
-// the window. (The host's rule for "the last character" is read plainly:
-// the lowest row of the whole buffer with a non-blank character.)
+// ED 2 as the host does it (_EraseAll): the window moves down to the row
+// after the last character (or stays at the top when that is the buffer's
+// very first cell), so that what was on the screen goes into the scrollback;
+// past the buffer's end its top rows are lost. The new window is blanked in
+// the current colours with the flags of the high byte cleared
+// (_GetEraseAttributes), the cursor keeps its place in the window, and the
+// window its place across.
 void Console::erase_display()
 {
-	int last_used = -1;
+	int last_row = 0;
+	int last_column = 0;
 	for (int row = 0; row < rows; ++row)
-		if (!text(row).empty())
-			last_used = row;
+		if (const std::string characters = text(row); !characters.empty()) {
+			last_row = row;
+			last_column = static_cast<int>(characters.size()) - 1;
+		}
 	const int row_in_window = cursor_row - window_top;
-	int new_top = last_used + 1;
+	int new_top = last_row == 0 && last_column == 0 ? 0 : last_row + 1;
 	const int overflow = new_top + window_rows - rows;
 	if (overflow > 0) {
 		cells.erase(cells.begin(), cells.begin() + overflow * columns);
 		cells.resize(static_cast<std::size_t>(rows * columns), Cell{' ', attributes});
 		new_top -= overflow;
 	}
+	const auto erase_attributes = static_cast<std::uint16_t>(attributes & 0x00ff);
 	std::fill(cells.begin() + new_top * columns,
-	          cells.begin() + (new_top + window_rows) * columns, Cell{' ', attributes});
+	          cells.begin() + (new_top + window_rows) * columns, Cell{' ', erase_attributes});
 	window_top = new_top;
 	cursor_row = new_top + row_in_window;
 }
 
-// ED 3 as the host does it: the window's rows move to the top of the buffer,
-// every row below them is blanked, and the window and cursor move up with them.
+// ED 3 as the host does it (TextBuffer::ClearScrollback): nothing at all when
+// the window is already at the top; otherwise the window's rows move to the
+// top of the buffer, every row below them is reset to blanks in the colours
+// the buffer was made in, not the current ones, and the window (keeping its
+// place across) and the cursor move up with them.
 void Console::erase_scrollback()
 {
+	if (window_top <= 0)
+		return;
 	std::copy(cells.begin() + window_top * columns,
 	          cells.begin() + (window_top + window_rows) * columns, cells.begin());
-	std::fill(cells.begin() + window_rows * columns, cells.end(), Cell{' ', attributes});
+	std::fill(cells.begin() + window_rows * columns, cells.end(),
+	          Cell{' ', initial_attributes});
 	cursor_row -= window_top;
 	window_top = 0;
 }
@@ -193,12 +217,17 @@ bool in_buffer(COORD position)
 	       position.Y < console.rows;
 }
 
-// Fills count cells from start, row after row, stopping at the end of the buffer.
+// Fills count cells from start, row after row, stopping at the end of the
+// buffer; from a start outside the buffer, none, and that succeeds
+// (FillConsoleImpl).
 template <typename Change>
 BOOL fill(HANDLE handle, DWORD length, COORD start, DWORD *written, Change change)
 {
-	if (!is_console(handle) || !in_buffer(start))
+	if (!is_console(handle))
 		return FALSE;
+	*written = 0;
+	if (!in_buffer(start))
+		return TRUE;
 	const auto first = static_cast<std::size_t>(start.Y * console.columns + start.X);
 	const std::size_t count = std::min<std::size_t>(length, console.cells.size() - first);
 	for (std::size_t i = first; i < first + count; ++i)
@@ -224,7 +253,8 @@ BOOL GetConsoleMode(HANDLE handle, DWORD *mode)
 
 // The output mode bits a host takes: processed output, wrap at end of line,
 // VT processing, no automatic return, the grid; without VT, only the first
-// two. Turning VT processing off drops a sequence begun but not ended.
+// two. Turning VT processing off drops a sequence begun but not ended
+// (SetConsoleOutputModeImpl).
 BOOL SetConsoleMode(HANDLE handle, DWORD mode)
 {
 	const DWORD valid = console.refuses_vt ? 0x3 : 0x1f;
@@ -257,10 +287,15 @@ BOOL GetConsoleScreenBufferInfo(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO *info)
 	info->dwCursorPosition = {static_cast<SHORT>(console.cursor_column),
 	                          static_cast<SHORT>(console.cursor_row)};
 	info->wAttributes = console.attributes;
-	info->srWindow = {0, static_cast<SHORT>(console.window_top),
-	                  static_cast<SHORT>(columns - 1),
+	info->srWindow = {static_cast<SHORT>(console.window_left),
+	                  static_cast<SHORT>(console.window_top),
+	                  static_cast<SHORT>(console.window_left + console.window_columns - 1),
 	                  static_cast<SHORT>(console.window_top + console.window_rows - 1)};
-	info->dwMaximumWindowSize = {columns, rows};
+	// The largest window the screen has room for, no larger than the buffer
+	// (GetMaxWindowSizeInCharacters): not the buffer's size.
+	info->dwMaximumWindowSize = {
+	        static_cast<SHORT>(std::min(console.columns, console.largest_window_columns)),
+	        static_cast<SHORT>(std::min(console.rows, console.largest_window_rows))};
 	return TRUE;
 }
 

@@ -1,13 +1,19 @@
 // The Windows clear, on a model of the console host: src/main.cpp compiled
 // as for Windows, with console_host/windows.h in place of the console API, run
 // on consoles that Wine cannot give it (every output mode interpreted as the
-// host does, a host without VT processing, writes that fail or fall short).
-// Whatever the console, once the program has cleared it every cell of the
-// buffer is blank in the current colours, the cursor and the window are at
-// the top, the mode is as found, and the dialogue starts at the top-left.
+// host does, a host without VT processing or without the erase of the
+// scrollback, a window panned right, a pseudo-console, writes that fail or
+// fall short). Whatever the console, once the program has cleared it every
+// cell of the buffer is blank in the current colours, the cursor and the
+// window are at the top-left, the mode is as found, and the dialogue starts
+// at the top-left. Where the host takes VT processing, it must itself have
+// parsed the erase of the screen and then of the scrollback: behind a
+// pseudo-console only those reach the terminal's own scrollback.
 #include "console_host.hpp"
 #include "program.hpp"
+#include "windows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +30,13 @@ namespace {
 
 using console_host::console;
 
+using console_host::Console;
+
 struct ConsoleCase : program::Case {
 	std::uint32_t mode;
-	bool refuses_vt = false;
-	bool write_fails = false;
-	std::size_t write_limit = SIZE_MAX;
+	void (*host)(Console &) = nullptr; // what sets this host apart from the others
+	int columns = 80;
+	int rows = 300; // a pseudo-console's buffer is its window
 };
 
 const ConsoleCase console_cases[] = {
@@ -36,12 +44,17 @@ const ConsoleCase console_cases[] = {
         {"wrap_only", 0x2},
         {"as_a_console_starts", 0x3},
         {"vt_processing_on", 0x7},
-        {"vt_refused", 0x3, true},
-        {"write_fails", 0x3, false, true},
-        {"short_write", 0x3, false, false, 6}, // ESC[H ESC[2J taken, ESC[3J not
+        {"vt_refused", 0x3, [](Console &c) { c.refuses_vt = true; }},
+        // Windows 10 1607 (build 14393): VT processing, but ESC[3J ignored.
+        {"erase_scrollback_ignored", 0x3, [](Console &c) { c.ignores_erase_scrollback = true; }},
+        {"window_panned_right", 0x3, [](Console &c) { c.window_left = 40; }, 120},
+        {"pseudo_console", 0x3, nullptr, 80, 25},
+        {"write_fails", 0x3, [](Console &c) { c.write_fails = true; }},
+        // ESC[H ESC[2J taken, ESC[3J not.
+        {"short_write", 0x3, [](Console &c) { c.write_limit = 7; }},
 };
 
-constexpr std::uint16_t earlier_colours = 0x0c; // light red on black
+constexpr std::uint16_t first_colours = 0x0c;   // light red on black
 constexpr std::uint16_t current_colours = 0x1f; // white on blue
 
 // Runs the program with the given standard input, its standard output in a
@@ -82,26 +95,34 @@ int run_program(const std::string &input, std::string &output)
 
 class ConsoleClear : public testing::TestWithParam<ConsoleCase> {
       protected:
-	// A console where a user has worked before: more rows of earlier output,
-	// in other colours, than the window shows, the window scrolled down to
-	// the last of them and the cursor below it.
+	// A console where a user has worked before: made in other colours than
+	// the current ones, with a buffer far taller than the largest window the
+	// screen has room for, and more rows of earlier output than that window
+	// shows; the window is scrolled down to the last of them and the cursor
+	// is below it.
 	void SetUp() override
 	{
-		console = console_host::Console(80, 60, 25, earlier_colours);
-		for (int line = 1; line <= 40; ++line)
+		const ConsoleCase &c = GetParam();
+		console = Console(c.columns, c.rows, 80, 25, first_colours);
+		for (int line = 1; line <= 120; ++line)
 			console.write("earlier output " + std::to_string(line) + "\r\n");
 		console.attributes = current_colours;
-		const ConsoleCase &c = GetParam();
 		console.mode = c.mode;
-		console.refuses_vt = c.refuses_vt;
-		console.write_fails = c.write_fails;
-		console.write_limit = c.write_limit;
+		if (c.host != nullptr)
+			c.host(console);
 	}
 };
 
 TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
 {
-	ASSERT_GT(console.window_top, 0) << "the fixture's window is not scrolled down";
+	if (console.rows > console.window_rows) {
+		ASSERT_GT(console.window_top, 0) << "the fixture's window is not scrolled down";
+		CONSOLE_SCREEN_BUFFER_INFO info;
+		ASSERT_TRUE(GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info));
+		ASSERT_NE(console.text(info.dwMaximumWindowSize.Y), "")
+		        << "the fixture's output does not reach below the largest window";
+	}
+	const bool takes_vt = !console.refuses_vt && !console.write_fails;
 	std::string output;
 	const int status = run_program("3 4\n", output);
 
@@ -121,7 +142,14 @@ TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
 	EXPECT_EQ(console.cursor_row, 0);
 	EXPECT_EQ(console.cursor_column, 0);
 	EXPECT_EQ(console.window_top, 0);
+	EXPECT_EQ(console.window_left, 0);
 	EXPECT_EQ(console.mode, GetParam().mode);
+	if (takes_vt) {
+		const auto &parsed = console.sequences_parsed;
+		const auto screen = std::find(parsed.begin(), parsed.end(), "[2J");
+		EXPECT_NE(std::find(screen, parsed.end(), "[3J"), parsed.end())
+		        << "the host did not parse ESC[2J and then ESC[3J";
+	}
 
 	// Then the dialogue, written to the same console as the C runtime writes it.
 	console.write_fails = false;

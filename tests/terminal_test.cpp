@@ -5,6 +5,7 @@
 #include "program.hpp"
 #include "screen.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -210,9 +211,10 @@ TEST(MixedStreams, PipedInputClearsTheTerminal)
 // gets: cursor home, erase the screen, erase the scrollback. In this order:
 // erased before the screen, the scrollback would take in the old screen
 // again on a terminal that keeps what an erase of the screen scrolls away.
-// Under Wine the console host passes it on unchanged, but draws the prompt
-// with sequences of its own, each update between a hide and a show of the
-// cursor, which are left out here.
+// Under Wine the console host passes it on unchanged, then repaints the rows
+// that the program's fill through the console API blanked again, each update
+// between a hide and a show of the cursor; what that shows is the screen
+// tests' to judge.
 TEST(ClearSequence, IsTheFirstThingTheTerminalGets)
 {
 	OnTerminal terminal;
@@ -223,6 +225,7 @@ TEST(ClearSequence, IsTheFirstThingTheTerminalGets)
 			for (auto at = before_prompt.find(cursor); at != std::string::npos;
 			     at = before_prompt.find(cursor))
 				before_prompt.erase(at, cursor.size());
+		before_prompt.resize(std::min(before_prompt.size(), clear_sequence.size()));
 	} else {
 		EXPECT_EQ(terminal.seen(), std::string(clear_sequence) + "Enter Number1 : ");
 	}
