@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 digits=${1:-10000000}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target sumprod >/dev/null

@@ -5,7 +5,9 @@
 # Each executable runs on a new pseudo-terminal, "3 4" and Enter are typed
 # once Wine's console reads the terminal, and the median of several runs is
 # printed, in seconds and as a ratio to the floor's: the seconds belong to
-# the machine, the ratios to the programs. Needs MinGW-w64, Wine and python3.
+# the machine, the ratios to the programs. A run that has not ended after
+# SUMPROD_BENCH_LIMIT seconds (default 60) is stopped and fails the benchmark.
+# Needs MinGW-w64, Wine and python3.
 #   bench/wine-terminal.sh [runs] exe...     (runs default 15)
 set -euo pipefail
 
@@ -23,7 +25,13 @@ done
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
 export WINEPREFIX=$PWD/build/bench/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+# Never fails, so that the benchmark's own verdict is the script's status: the
+# Wine server quits by itself a minute after its last program.
+cleanup() {
+	wineserver -k 2>/dev/null || true
+	rm -rf "$work" || true
+}
+trap cleanup EXIT
 printf 'int main(void){return 0;}\n' >"$work/empty.c"
 x86_64-w64-mingw32-gcc-posix -O2 -static "$work/empty.c" -o "$work/empty.exe"
 cat >"$work/floor.c" <<'C'
@@ -46,10 +54,10 @@ x86_64-w64-mingw32-gcc-posix -O2 -static "$work/floor.c" -o "$work/floor.exe"
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 
 for exe in "$work/empty.exe" "$work/floor.exe" "${exes[@]}"; do
-	python3 - "$runs" "$exe" "$work/medians" <<'PYTHON'
-import os, pty, select, statistics, struct, sys, termios, time, fcntl
+	python3 - "$runs" "$exe" "$work/medians" "${SUMPROD_BENCH_LIMIT:-60}" <<'PYTHON'
+import os, pty, select, signal, statistics, struct, sys, termios, time, fcntl
 
-runs, exe, medians = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+runs, exe, medians, limit = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
 
 def one_run():
     start = time.perf_counter()
@@ -62,6 +70,11 @@ def one_run():
     # Until the program has ended: Wine's services, started by the first
     # program of a session, keep the terminal open for seconds after that.
     while (ended := os.waitpid(pid, os.WNOHANG)) == (0, 0):
+        if time.perf_counter() - start > limit:
+            os.killpg(pid, signal.SIGKILL)  # the child leads a session of its own
+            os.waitpid(pid, 0)
+            sys.exit(f"{exe}: a run did not end within {limit:g} s and was stopped"
+                     f" (typed: {typed}); the terminal showed {shown[-200:]!r}")
         if not typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
             os.write(terminal, b"3 4\r")
             typed = True

@@ -15,7 +15,14 @@ maintainer=$(setting SUMPROD_MAINTAINER)
 packages=build/packages
 tests=build/test/tests
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Never fails, so that the check's own verdict is the script's status: the
+# Wine server started below quits by itself a minute after its last program.
+wine_started=false
+cleanup() {
+	! $wine_started || wineserver -k 2>/dev/null || true
+	rm -rf "$work" || true
+}
+trap cleanup EXIT
 fail() {
 	echo "check-release: $*" >&2
 	exit 1
@@ -114,8 +121,8 @@ cmp "$work/zip/sumprod.exe" "$tests/windows-program/sumprod.exe" ||
 cmake -D OBJDUMP=x86_64-w64-mingw32-objdump -D WINDRES=x86_64-w64-mingw32-windres \
 	-D VERSION="$version" -D EXE="$work/zip/sumprod.exe" -P tests/check_windows_exe.cmake
 export WINEPREFIX=$PWD/$tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+wine_started=true
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 run_dialogues --windows -- wine "$work/zip/sumprod.exe"
 
 echo "== cmake --install build/release"

@@ -12,7 +12,7 @@ packages=build/packages
 scratch=/tmp
 [[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
 work=$(mktemp -d "$scratch/sumprod-rebuild.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT
 fail() {
 	echo "check-reproducible: $*" >&2
 	exit 1
