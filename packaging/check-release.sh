@@ -13,7 +13,10 @@ setting() { # name
 version=$(setting CMAKE_PROJECT_VERSION)
 maintainer=$(setting SUMPROD_MAINTAINER)
 packages=build/packages
-tests=build/test/tests
+# The test programs, wherever the generator put them (a multi-configuration
+# one adds a folder for the configuration).
+dialogue_tests=$(find build/test/tests -maxdepth 2 -type f -name dialogue_tests -perm -u+x -print -quit)
+windows_exe=build/test/tests/windows-program/sumprod.exe
 work=$(mktemp -d)
 # Never fails, so that the check's own verdict is the script's status: the
 # Wine server started below quits by itself a minute after its last program.
@@ -27,13 +30,13 @@ fail() {
 	echo "check-release: $*" >&2
 	exit 1
 }
-echo "== the version, $version, in every file that names it"
-manual_os=$(sed -n 's/^\.Os //p' man/sumprod.1)
-[[ $manual_os == "sumprod $version" ]] ||
-	fail "man/sumprod.1 has '.Os $manual_os', but project() says version $version: make it '.Os sumprod $version'"
-changelog_version=$(dpkg-parsechangelog -l build/release/debian/changelog -S Version)
-[[ $changelog_version == "$version" ]] ||
-	fail "packaging/changelog begins with version $changelog_version, but project() says $version: add an entry for $version at its top"
+[[ -n $dialogue_tests ]] || fail "no dialogue_tests under build/test/tests: run the test workflow first"
+echo "== the version, in the sources and in the build"
+packaging/check-version.sh
+sources_version=$(sed -n '/^project(/,/)/s/^ *VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+[[ $sources_version == "$version" ]] ||
+	fail "build/release was configured for version $version, but the sources say $sources_version:" \
+		"configure it again and make the packages again"
 
 # The regular files under a folder, one relative path a line, sorted.
 files_under() {
@@ -48,13 +51,19 @@ expect_files() { # folder file...
 # A few dialogue cases and the prompt driver against a given program.
 run_dialogues() { # [--windows] -- command...
 	local report
-	report=$("$tests/dialogue_tests" --gtest_brief=1 \
+	report=$("$dialogue_tests" --gtest_brief=1 \
 		--gtest_filter='Cases/*.*/two_lines:Cases/*.*/sum_wraps_past_the_maximum:Cases/*.*/letters_after_first_entry:PromptDriver.*' \
 		"$@") || { echo "$report"; fail "the dialogue failed"; }
 	echo "$report"
 	# A filter that matches nothing passes too.
 	grep -q '^\[  PASSED  \] [1-9]' <<<"$report" || fail "no dialogue case ran"
 }
+
+echo "== $packages, which holds the packages and their checksums alone"
+expect_files "$packages" sumprod-$version-Linux.tar.gz sumprod-$version-Linux.tar.gz.sha256 \
+	sumprod_${version}_amd64.deb sumprod_${version}_amd64.deb.sha256 \
+	sumprod-$version-win64.zip sumprod-$version-win64.zip.sha256
+(cd "$packages" && sha256sum --quiet -c ./*.sha256) || fail "a checksum in $packages does not match its package"
 
 echo "== $packages/sumprod-$version-Linux.tar.gz"
 tar -xzf "$packages/sumprod-$version-Linux.tar.gz" -C "$work"
@@ -97,7 +106,8 @@ hardened() { # binary
 hardened "$work/deb/usr/bin/sumprod"
 cmp <(gzip -dc "$work/deb/usr/share/man/man1/sumprod.1.gz") man/sumprod.1 ||
 	fail "the compressed manual page is not man/sumprod.1"
-report=$(lintian --pedantic -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+# lintian leaves caches in TMPDIR.
+report=$(TMPDIR=$work lintian --pedantic -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [[ -z $report ]] || echo "$report"
 ! grep -q '^[EW]:' <<<"$report" || fail "lintian reports errors or warnings"
 ! grep -q 'hardening-' <<<"$report" || fail "lintian finds the binary not hardened"
@@ -116,11 +126,11 @@ for text in LICENSE.txt README.txt; do
 		fail "$text has lines that do not end in CR LF ($crlf_lines of $lines lines do)"
 done
 grep -q "^sumprod $version for Windows" "$work/zip/README.txt" || fail "README.txt does not name version $version"
-cmp "$work/zip/sumprod.exe" "$tests/windows-program/sumprod.exe" ||
+cmp "$work/zip/sumprod.exe" "$windows_exe" ||
 	fail "the zip's sumprod.exe is not the executable the tests ran"
 cmake -D OBJDUMP=x86_64-w64-mingw32-objdump -D WINDRES=x86_64-w64-mingw32-windres \
 	-D VERSION="$version" -D EXE="$work/zip/sumprod.exe" -P tests/check_windows_exe.cmake
-export WINEPREFIX=$PWD/$tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+export WINEPREFIX=$PWD/build/test/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wine_started=true
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 run_dialogues --windows -- wine "$work/zip/sumprod.exe"
