@@ -38,44 +38,127 @@ sources_version=$(sed -n '/^project(/,/)/s/^ *VERSION \([^ )]*\).*/\1/p' CMakeLi
 	fail "build/release was configured for version $version, but the sources say $sources_version:" \
 		"configure it again and make the packages again"
 
-# The regular files under a folder, one relative path a line, sorted.
-files_under() {
-	(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-}
-expect_files() { # folder file...
+# The verdicts. Each returns non-zero, saying why, when it rejects what it
+# is given; each is first shown a wrong input (below), so that a verdict
+# that would pass anything cannot pass the packages.
+
+# Exactly the given regular files under a folder.
+files_are() { # folder file...
 	local folder=$1
 	shift
-	diff <(printf '%s\n' "$@" | LC_ALL=C sort) <(files_under "$folder") ||
-		fail "$folder does not hold exactly the files expected (above: < expected, > found)"
+	diff <(printf '%s\n' "$@" | LC_ALL=C sort) \
+		<(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) ||
+		{ echo "$folder does not hold exactly the files expected (above: < expected, > found)"; return 1; }
+}
+# Every .sha256 file in a folder matches its package.
+checksums_match() { # folder
+	(cd "$1" && sha256sum --quiet --strict -c ./*.sha256)
+}
+# hardening-check reads what the compiler and linker left in the binary;
+# lintian has no tag for a missing stack protector.
+hardened() { # binary
+	local report line
+	report=$(hardening-check "$1" 2>&1 || true)
+	for line in 'Position Independent Executable: yes' 'Stack protected: yes' \
+		'Fortify Source functions: yes' 'Read-only relocations: yes' 'Immediate binding: yes'; do
+		grep -qF "$line" <<<"$report" || { echo "$report"; echo "$1 is not hardened: no '$line'"; return 1; }
+	done
+}
+# Every tag lintian reports fails, at every level, info and pedantic
+# included, but for those listed here with the reason they stand: none.
+allowed_tags='^$'
+lintian_clean() { # package
+	local report
+	# lintian leaves caches in TMPDIR.
+	report=$(TMPDIR=$work lintian --pedantic --display-info --display-experimental --color never "$1" 2>&1 |
+		grep -v 'running with root privileges' | grep -Ev "$allowed_tags" || true)
+	[[ -z $report ]] || { echo "$report"; echo "lintian reports tags for $1"; return 1; }
+}
+# Every line, blank ones and the last included, ends in CR LF.
+crlf_text() { # file
+	local lines crlf_lines last_byte
+	lines=$(wc -l <"$1")
+	crlf_lines=$(grep -c $'\r$' "$1" || true)
+	last_byte=$(tail -c 1 "$1" | od -An -tx1)
+	[[ $lines -gt 0 && $crlf_lines -eq $lines && $last_byte == ' 0a' ]] ||
+		{ echo "$1 has lines that do not end in CR LF ($crlf_lines of $lines lines do)"; return 1; }
 }
 # A few dialogue cases and the prompt driver against a given program.
 run_dialogues() { # [--windows] -- command...
 	local report
 	report=$("$dialogue_tests" --gtest_brief=1 \
 		--gtest_filter='Cases/*.*/two_lines:Cases/*.*/sum_wraps_past_the_maximum:Cases/*.*/letters_after_first_entry:PromptDriver.*' \
-		"$@") || { echo "$report"; fail "the dialogue failed"; }
+		"$@") || { echo "$report"; echo "the dialogue failed"; return 1; }
 	echo "$report"
 	# A filter that matches nothing passes too.
-	grep -q '^\[  PASSED  \] [1-9]' <<<"$report" || fail "no dialogue case ran"
+	grep -q '^\[  PASSED  \] [1-9]' <<<"$report" || { echo "no dialogue case ran"; return 1; }
+}
+# A compile command of an optimised build with every hardening flag.
+hardening_flags() { # command
+	local flag
+	for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fcf-protection -fPIE; do
+		[[ " $1 " == *" $flag "* ]] || { echo "no $flag in: $1"; return 1; }
+	done
+	[[ " $1 " =~ \ -O[1-3s]\  ]] || { echo "not optimised, so not fortified: $1"; return 1; }
+}
+# Fails unless the verdict rejects the wrong input it is given.
+rejects() { # what verdict argument...
+	local what=$1 output
+	shift
+	if output=$("$@" 2>&1); then
+		echo "$output"
+		fail "the check of $what accepted a wrong input: $*"
+	fi
+	echo "rejected, as it must be: $what ($(tail -n 1 <<<"$output"))"
 }
 
+echo "== each verdict shown a wrong input, made in $work/wrong"
+wrong=$work/wrong
+mkdir -p "$wrong/files" "$wrong/sums" "$wrong/deb"
+touch "$wrong/files/expected" "$wrong/files/extra"
+rejects "the file lists" files_are "$wrong/files" expected
+cp "$packages/sumprod-$version-Linux.tar.gz" "$packages/sumprod-$version-Linux.tar.gz.sha256" "$wrong/sums"
+printf x >>"$wrong/sums/sumprod-$version-Linux.tar.gz"
+rejects "the checksums" checksums_match "$wrong/sums"
+printf '#include <stdio.h>\nint main(int c, char **v) { char b[8]; sprintf(b, "%%s", v[c - 1]); return puts(b); }\n' \
+	>"$wrong/unhardened.c"
+g++ -O2 -fno-stack-protector -U_FORTIFY_SOURCE -no-pie -Wl,-z,norelro -Wl,-z,lazy \
+	-o "$wrong/unhardened" -x c "$wrong/unhardened.c"
+rejects "hardening-check's lines" hardened "$wrong/unhardened"
+# Two packages lintian finds fault with at the lowest levels only: an info
+# tag (a compiler's note left in the program) and a pedantic one (a
+# synopsis written as a sentence).
+dpkg-deb --raw-extract "$packages/sumprod_${version}_amd64.deb" "$wrong/deb/info"
+printf 'GCC: (Debian) 12.2.0\0' >"$wrong/note"
+objcopy --add-section .comment="$wrong/note" "$wrong/deb/info/usr/bin/sumprod"
+dpkg-deb --root-owner-group -b "$wrong/deb/info" "$wrong/info.deb" >/dev/null
+rejects "lintian's info tags" lintian_clean "$wrong/info.deb"
+dpkg-deb --raw-extract "$packages/sumprod_${version}_amd64.deb" "$wrong/deb/pedantic"
+sed -i 's/^\(Description: .*[a-z]\)$/\1./' "$wrong/deb/pedantic/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$wrong/deb/pedantic" "$wrong/pedantic.deb" >/dev/null
+rejects "lintian's pedantic tags" lintian_clean "$wrong/pedantic.deb"
+printf 'a line\r\nand one without CR\n' >"$wrong/text.txt"
+rejects "CR LF line ends" crlf_text "$wrong/text.txt"
+rejects "the dialogue" run_dialogues -- cat
+rejects "the hardening flags" hardening_flags "g++ -O2 -fstack-protector-strong -fcf-protection -fPIE -c src/main.cpp"
+
 echo "== $packages, which holds the packages and their checksums alone"
-expect_files "$packages" sumprod-$version-Linux.tar.gz sumprod-$version-Linux.tar.gz.sha256 \
+files_are "$packages" sumprod-$version-Linux.tar.gz sumprod-$version-Linux.tar.gz.sha256 \
 	sumprod_${version}_amd64.deb sumprod_${version}_amd64.deb.sha256 \
-	sumprod-$version-win64.zip sumprod-$version-win64.zip.sha256
-(cd "$packages" && sha256sum --quiet -c ./*.sha256) || fail "a checksum in $packages does not match its package"
+	sumprod-$version-win64.zip sumprod-$version-win64.zip.sha256 || fail "unexpected files in $packages"
+checksums_match "$packages" || fail "a checksum in $packages does not match its package"
 
 echo "== $packages/sumprod-$version-Linux.tar.gz"
 tar -xzf "$packages/sumprod-$version-Linux.tar.gz" -C "$work"
 tarball=$work/sumprod-$version-Linux
-expect_files "$tarball" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE
-run_dialogues -- "$tarball/bin/sumprod"
+files_are "$tarball" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE || fail "the tarball"
+run_dialogues -- "$tarball/bin/sumprod" || fail "the tarball's program"
 
 echo "== $packages/sumprod_${version}_amd64.deb"
 deb=$packages/sumprod_${version}_amd64.deb
 dpkg-deb -x "$deb" "$work/deb"
-expect_files "$work/deb" usr/bin/sumprod usr/share/man/man1/sumprod.1.gz \
-	usr/share/doc/sumprod/copyright usr/share/doc/sumprod/changelog.gz
+files_are "$work/deb" usr/bin/sumprod usr/share/man/man1/sumprod.1.gz \
+	usr/share/doc/sumprod/copyright usr/share/doc/sumprod/changelog.gz || fail "the Debian package"
 file "$work/deb/usr/bin/sumprod" | grep -q ', stripped' || fail "/usr/bin/sumprod is not stripped"
 for field in 'Section: utils' 'Depends: libc6' "Maintainer: $maintainer"; do
 	dpkg-deb -f "$deb" | grep -qF "$field" || fail "the control file has no '$field'"
@@ -93,52 +176,34 @@ perl -MDpkg::Control::HashCore -e '
 	"$work/deb/usr/share/doc/sumprod/copyright" || fail "dpkg cannot read the copyright file"
 grep -qxF "Upstream-Contact: $maintainer" "$work/deb/usr/share/doc/sumprod/copyright" ||
 	fail "the copyright file does not name $maintainer"
-# hardening-check reads what the compiler and linker left in the binary;
-# lintian has no tag for a missing stack protector.
-hardened() { # binary
-	local report
-	report=$(hardening-check "$1" || true)
-	for line in 'Position Independent Executable: yes' 'Stack protected: yes' \
-		'Fortify Source functions: yes' 'Read-only relocations: yes' 'Immediate binding: yes'; do
-		grep -qF "$line" <<<"$report" || { echo "$report"; fail "$1 is not hardened: no '$line'"; }
-	done
-}
-hardened "$work/deb/usr/bin/sumprod"
+hardened "$work/deb/usr/bin/sumprod" || fail "the Debian package's program"
 cmp <(gzip -dc "$work/deb/usr/share/man/man1/sumprod.1.gz") man/sumprod.1 ||
 	fail "the compressed manual page is not man/sumprod.1"
-# lintian leaves caches in TMPDIR.
-report=$(TMPDIR=$work lintian --pedantic -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-[[ -z $report ]] || echo "$report"
-! grep -q '^[EW]:' <<<"$report" || fail "lintian reports errors or warnings"
-! grep -q 'hardening-' <<<"$report" || fail "lintian finds the binary not hardened"
-run_dialogues -- "$work/deb/usr/bin/sumprod"
+lintian_clean "$deb" || fail "lintian finds fault with the Debian package"
+run_dialogues -- "$work/deb/usr/bin/sumprod" || fail "the Debian package's program"
 
 echo "== $packages/sumprod-$version-win64.zip"
 cmake -E make_directory "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$OLDPWD/$packages/sumprod-$version-win64.zip")
-expect_files "$work/zip" sumprod.exe LICENSE.txt README.txt
+files_are "$work/zip" sumprod.exe LICENSE.txt README.txt || fail "the zip"
 for text in LICENSE.txt README.txt; do
-	# Every line, blank ones and the last included, ends in CR LF.
-	lines=$(wc -l <"$work/zip/$text")
-	crlf_lines=$(grep -c $'\r$' "$work/zip/$text" || true)
-	last_byte=$(tail -c 1 "$work/zip/$text" | od -An -tx1)
-	[[ $lines -gt 0 && $crlf_lines -eq $lines && $last_byte == ' 0a' ]] ||
-		fail "$text has lines that do not end in CR LF ($crlf_lines of $lines lines do)"
+	crlf_text "$work/zip/$text" || fail "the zip's $text"
 done
 grep -q "^sumprod $version for Windows" "$work/zip/README.txt" || fail "README.txt does not name version $version"
 cmp "$work/zip/sumprod.exe" "$windows_exe" ||
 	fail "the zip's sumprod.exe is not the executable the tests ran"
 cmake -D OBJDUMP=x86_64-w64-mingw32-objdump -D WINDRES=x86_64-w64-mingw32-windres \
 	-D VERSION="$version" -D EXE="$work/zip/sumprod.exe" -P tests/check_windows_exe.cmake
+python3 tests/check_manifest.py "$work/zip/sumprod.exe" "$version"
 export WINEPREFIX=$PWD/build/test/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wine_started=true
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
-run_dialogues --windows -- wine "$work/zip/sumprod.exe"
+run_dialogues --windows -- wine "$work/zip/sumprod.exe" || fail "the zip's program"
 
 echo "== cmake --install build/release"
 cmake --install build/release --prefix "$work/prefix" >/dev/null
-expect_files "$work/prefix" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE
-run_dialogues -- "$work/prefix/bin/sumprod"
+files_are "$work/prefix" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE || fail "the install"
+run_dialogues -- "$work/prefix/bin/sumprod" || fail "the installed program"
 
 echo "== the release preset where no test library can be found"
 cmake --preset release -B "$work/no-test-libraries" -D CMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
@@ -176,6 +241,16 @@ for default in _FORTIFY_SOURCE=2 -fstack-protector-strong '-fcf-protection ' -z,
 	grep -qe "$default" <<<"$compile" || fail "without a packager's flags, the build lacks $default: $compile"
 done
 
+echo "== every optimised build type hardened"
+for type in Release RelWithDebInfo MinSizeRel; do
+	cmake -S . -B "$work/types/$type" -G "Unix Makefiles" -D CMAKE_BUILD_TYPE=$type -D BUILD_TESTING=OFF \
+		-D CMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	command=$(python3 -c 'import json, sys
+print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endswith("src/main.cpp")))' \
+		"$work/types/$type/compile_commands.json")
+	hardening_flags "$command" || fail "a $type build is not hardened"
+done
+
 echo "== the packages built with Debian's flags, as packaging/README.md has it"
 # In a subshell, so that the flags reach nothing else here.
 (
@@ -186,7 +261,7 @@ echo "== the packages built with Debian's flags, as packaging/README.md has it"
 		cmake --preset windows -B "$work/distribution-windows" && cmake --build "$work/distribution-windows"
 ) >"$work/distribution.log" 2>&1 || { cat "$work/distribution.log"; fail "the build with Debian's flags failed"; }
 dpkg-deb -x "$work/distribution/sumprod_${version}_amd64.deb" "$work/distribution-deb"
-hardened "$work/distribution-deb/usr/bin/sumprod"
-run_dialogues -- "$work/distribution-deb/usr/bin/sumprod"
+hardened "$work/distribution-deb/usr/bin/sumprod" || fail "the program built with Debian's flags"
+run_dialogues -- "$work/distribution-deb/usr/bin/sumprod" || fail "the program built with Debian's flags"
 
 echo "check-release: all packages and the install are as expected"

@@ -68,42 +68,93 @@ rebuild sh -c 'cmake --preset windows --fresh "$@" && cmake --build --preset win
 	cpack --preset package-windows' sh "${windows_settings[@]}" >"$work/package-windows.log" 2>&1 ||
 	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }
 
-built=$(cd "$packages" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
-rebuilt=$(cd "$copy/$packages" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
-[[ $built == "$rebuilt" ]] || fail "the rebuild made other files: $rebuilt (not $built)"
-[[ $(wc -l <<<"$built") -eq 6 ]] || fail "expected three packages and their checksums, found: $built"
-different=0
-for file in $built; do
-	if ! cmp -s "$packages/$file" "$copy/$packages/$file"; then
-		echo "check-reproducible: $file differs when built again:" >&2
-		diffoscope "$packages/$file" "$copy/$packages/$file" >&2 || true
-		different=1
+# The verdicts. Each returns non-zero, saying why, when it rejects what it
+# is given; each is first shown a wrong input, so that a comparison that
+# would pass anything cannot pass the packages.
+
+# Two folders hold the same three packages and checksums, byte for byte.
+same_packages() { # folder folder
+	local first second file different=0
+	first=$(cd "$1" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
+	second=$(cd "$2" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
+	[[ $first == "$second" ]] || { echo "$2 holds other files: $second (not $first)"; return 1; }
+	[[ $(wc -l <<<"$first") -eq 6 ]] || { echo "expected three packages and their checksums, found: $first"; return 1; }
+	for file in $first; do
+		if ! cmp -s "$1/$file" "$2/$file"; then
+			echo "$file differs when built again:"
+			diffoscope "$1/$file" "$2/$file" || true
+			different=1
+		fi
+	done
+	return $different
+}
+# Every entry of a tarball, or every file of a Debian package, carries the time.
+stamped() { # seconds package
+	local times
+	if [[ $2 == *.deb ]]; then
+		times=$(dpkg-deb --fsys-tarfile "$2" | entry_times -)
+	else
+		times=$(entry_times "$2")
 	fi
-done
-((different == 0)) || fail "the packages are not reproducible"
-echo "check-reproducible: all $(wc -l <<<"$built") files are the same when built again"
+	[[ $times == "$1" ]] || { echo "the entries of $2 carry the times $times, not $1"; return 1; }
+}
+rejects() { # what verdict argument...
+	local what=$1 output
+	shift
+	if output=$("$@" 2>&1); then
+		echo "$output"
+		fail "the check of $what accepted a wrong input: $*"
+	fi
+	echo "rejected, as it must be: $what ($(tail -n 1 <<<"$output"))"
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+tarball=sumprod-$version-Linux.tar.gz
+deb=sumprod_${version}_amd64.deb
+echo "== each comparison shown a wrong input, made in $work/wrong"
+mkdir "$work/wrong"
+cp "$packages"/* "$work/wrong"
+printf x >>"$work/wrong/$deb.sha256"
+rejects "the packages' bytes" same_packages "$packages" "$work/wrong"
+rm "$work/wrong/$deb.sha256"
+rejects "the packages made" same_packages "$packages" "$work/wrong"
+rejects "a tarball's times" stamped 1 "$packages/$tarball"
+rejects "a Debian package's times" stamped 1 "$packages/$deb"
+
+echo "== the packages built again"
+same_packages "$packages" "$copy/$packages" >&2 || fail "the packages are not reproducible"
+echo "check-reproducible: all 6 files are the same when built again"
 
 # Times: the commit's when SOURCE_DATE_EPOCH is unset...
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
-commit_time=$(git log -1 --format=%ct)
-times=$(entry_times "$packages/sumprod-$version-Linux.tar.gz")
-[[ $times == "$commit_time" ]] ||
-	fail "the tarball's entries carry the times $times, not the commit's, $commit_time"
+stamped "$(git log -1 --format=%ct)" "$packages/$tarball" || fail "not the commit's time"
 # ...and SOURCE_DATE_EPOCH's when it is set.
 in_copy env SOURCE_DATE_EPOCH=1700000000 cmake --workflow --preset package --fresh \
 	>"$work/epoch.log" 2>&1 || { cat "$work/epoch.log"; fail "the package workflow failed"; }
-times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
-[[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the tarball's entries carry $times"
-times=$(dpkg-deb --fsys-tarfile "$copy/$packages/sumprod_${version}_amd64.deb" | entry_times -)
-[[ $times == 1700000000 ]] || fail "with SOURCE_DATE_EPOCH=1700000000 the Debian package's files carry $times"
-# Without its git history, the date of the changelog's newest entry.
+stamped 1700000000 "$copy/$packages/$tarball" || fail "not SOURCE_DATE_EPOCH"
+stamped 1700000000 "$copy/$packages/$deb" || fail "not SOURCE_DATE_EPOCH"
+# The commit's date, not its author's: they differ after an amend or a rebase.
+git_in_copy() { # git argument...
+	in_copy env GIT_AUTHOR_DATE=@1600000000 GIT_COMMITTER_DATE=@1650000000 \
+		git -c user.name=sumprod -c user.email=sumprod@localhost "$@"
+}
+git_in_copy commit -q --allow-empty -m "authored long before it was committed"
+in_copy env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
+	>"$work/commit-date.log" 2>&1 || { cat "$work/commit-date.log"; fail "the package workflow failed"; }
+stamped 1650000000 "$copy/$packages/$tarball" || fail "not the commit's date (the author's is 1600000000)"
+# Without its git history, inside another repository (a source tarball
+# unpacked in someone's own tree), the date of the changelog's newest entry,
+# not the time of that repository's commit.
 rm -rf "$copy/.git"
-changelog_time=$(dpkg-parsechangelog -l build/release/debian/changelog -S Timestamp)
+outer=$(dirname "$copy")
+"${builder[@]}" git -C "$outer" init -q
+"${builder[@]}" env GIT_AUTHOR_DATE=@1500000000 GIT_COMMITTER_DATE=@1500000000 \
+	git -C "$outer" -c user.name=other -c user.email=other@localhost commit -q --allow-empty -m other
+changelog_time=$(sed 's/@SUMPROD_MAINTAINER@/sumprod <sumprod@localhost>/' packaging/changelog |
+	dpkg-parsechangelog -l- -S Timestamp)
 in_copy env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
 	>"$work/no-git.log" 2>&1 || { cat "$work/no-git.log"; fail "the package workflow failed"; }
-times=$(entry_times "$copy/$packages/sumprod-$version-Linux.tar.gz")
-[[ $times == "$changelog_time" ]] ||
-	fail "without git history the tarball's entries carry $times, not the changelog's $changelog_time"
+stamped "$changelog_time" "$copy/$packages/$tarball" ||
+	fail "without git history, inside another repository, not the changelog's time"
 # With no dpkg-parsechangelog either (one that cannot run stands for one not
 # installed), there is no time to stamp: packaging must stop, not make one up.
 rm -rf "${copy:?}/$packages"
@@ -117,5 +168,6 @@ grep -q "No time for the packages' entries" "$work/no-time.log" ||
 	{ cat "$work/no-time.log"; fail "with no time to be had, packaging failed for another reason"; }
 [[ -z $(find "$copy/$packages" -name '*.tar.gz' -o -name '*.deb' 2>/dev/null) ]] ||
 	fail "with no time to be had, packages were made"
-echo "check-reproducible: every entry carries the commit's time, SOURCE_DATE_EPOCH when set," \
-	"or the changelog's date without git history; with none of them, packaging stops"
+echo "check-reproducible: every entry carries the commit's time (not its author's)," \
+	"SOURCE_DATE_EPOCH when set, or the changelog's date without git history (even inside" \
+	"another repository); with none of them, packaging stops"

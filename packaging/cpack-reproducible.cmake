@@ -17,6 +17,9 @@
 #    each folder. CPack adds up the folders' own sizes instead, which differ
 #    from one file system to another (4096 bytes on ext4, less on tmpfs), and
 #    writes the package's members with the modes that the umask gave them.
+#    Its programs also lose the compilers' notes, as dh_strip strips them
+#    (--remove-section=.comment --remove-section=.note): CPack's strip
+#    leaves them, and lintian reports binary-has-unneeded-section.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.tar\\.gz$")
     find_program(TAR NAMES gtar tar REQUIRED)
@@ -41,6 +44,12 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(REMOVE_RECURSE "${unpacked}")
     execute_process(COMMAND ${DPKG_DEB} --raw-extract "${package}" "${unpacked}"
       COMMAND_ERROR_IS_FATAL ANY)
+    find_program(STRIP strip REQUIRED)
+    file(GLOB programs "${unpacked}/usr/bin/*")
+    foreach(program IN LISTS programs)
+      execute_process(COMMAND ${STRIP} --remove-section=.comment --remove-section=.note "${program}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
     file(GLOB_RECURSE paths LIST_DIRECTORIES true "${unpacked}/*")
     set(installed_kib 0)
     foreach(path IN LISTS paths)

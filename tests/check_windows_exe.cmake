@@ -1,9 +1,8 @@
 # Checks that a cross-built sumprod.exe is a 64-bit console program, loaded
 # at a random address (ASLR, high entropy) with no code run from data (NX),
 # that needs no DLL beyond those that ship with Windows, imports nothing that
-# starts another program or a shell, and carries its version resource and
-# application manifest, whose identity is the program's: name, version in
-# four parts, x86-64.
+# starts another program or a shell, and carries its version resource. Its
+# manifest is check_manifest.py's to check.
 #   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P check_windows_exe.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -84,19 +83,3 @@ foreach(expected IN ITEMS "FileVersion|${VERSION}" "ProductVersion|${VERSION}"
     "the version resource has no ${key} \"${value}\"")
 endforeach()
 
-# The manifest: resource 1 of type 24, whose XML is kept as plain text.
-require("${resources}" "\n1 24 /\\* RT_MANIFEST \\*/\n"
-  "no application manifest")
-file(STRINGS ${EXE} manifest REGEX "assemblyIdentity|requestedExecutionLevel|supportedOS")
-# The loader takes an identity's version only in four parts.
-string(REGEX REPLACE "^([0-9]+\\.[0-9]+\\.[0-9]+)$" "\\1.0" identity_version "${VERSION}")
-foreach(attribute IN ITEMS "type=\"win32\"" "name=\"sumprod\""
-    "version=\"${identity_version}\"" "processorArchitecture=\"amd64\"")
-  string(REPLACE "." "\\." pattern "${attribute}")
-  require("${manifest}" "<assemblyIdentity [^>]*${pattern}"
-    "the manifest's assemblyIdentity has no ${attribute}")
-endforeach()
-require("${manifest}" "requestedExecutionLevel level=\"asInvoker\""
-  "the manifest does not ask to run as the invoker")
-require("${manifest}" "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\""
-  "the manifest does not name Windows 10 and 11 as supported")

@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -348,7 +352,51 @@ Outcome finish(Process &process, std::string_view input)
 		outcome.exit_status = WEXITSTATUS(status);
 	else if (WIFSIGNALED(status))
 		outcome.signal = WTERMSIG(status);
+
+	// Wine's debug lines: four hex digits, a colon, the class and the channel.
+	static const std::regex wine_line("^[0-9a-f]{4}:(err|warn|fixme|trace):.*\n?");
+	std::string program_errors;
+	std::istringstream lines(outcome.errors);
+	for (std::string line; std::getline(lines, line);) {
+		line += lines.eof() ? "" : "\n";
+		(std::regex_match(line, wine_line) ? outcome.diagnostics : program_errors) += line;
+	}
+	outcome.errors = program_errors;
 	return outcome;
+}
+
+std::ostream &operator<<(std::ostream &os, const Outcome &outcome)
+{
+	os << "exit status " << outcome.exit_status;
+	if (outcome.signal != 0)
+		os << ", signal " << outcome.signal;
+	os << ", standard output " << testing::PrintToString(outcome.output) << ", standard error "
+	   << testing::PrintToString(outcome.errors);
+	return os << ", Wine's diagnostics "
+	          << (outcome.diagnostics.empty() ? "none" : "\n" + outcome.diagnostics);
+}
+
+Outcome run(const std::vector<std::string> &command, std::string_view input, bool windows)
+{
+	const auto run_once = [&] {
+		Process process = start(command);
+		return finish(process, input);
+	};
+	const auto failed_in_wine = [windows](const Outcome &outcome) {
+		return windows && outcome.output.empty() &&
+		       (outcome.exit_status != EXIT_SUCCESS || outcome.signal != 0);
+	};
+	Outcome first = run_once();
+	if (!failed_in_wine(first))
+		return first;
+	std::printf(
+	        "Wine failed before the program wrote anything, so the run is tried again: %s\n",
+	        testing::PrintToString(first).c_str());
+	Outcome second = run_once();
+	if (failed_in_wine(second))
+		ADD_FAILURE() << "Wine failed twice before the program wrote anything:\nfirst run: "
+		              << first << "\nsecond run: " << second;
+	return second;
 }
 
 } // namespace child

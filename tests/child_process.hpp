@@ -26,7 +26,12 @@ struct Outcome {
 	std::string errors;   // standard error (always empty on a terminal)
 	int exit_status = -1; // -1 when the child did not exit normally
 	int signal = 0;       // the signal that ended it, if any
+	// Wine's own messages ("0024:err:module:..."), taken out of errors, which
+	// keeps what the program itself wrote there.
+	std::string diagnostics;
 };
+
+std::ostream &operator<<(std::ostream &os, const Outcome &outcome);
 
 // What one of the child's standard streams is.
 enum class Stream {
@@ -90,5 +95,12 @@ bool terminal_reads_raw(const Process &process);
 // Feeds the rest of the input and closes it, reads all remaining output and
 // errors, then reaps the child. Output written to a file is read at the end.
 Outcome finish(Process &process, std::string_view input = {});
+
+// Runs the command to its end with its standard streams on pipes. Under Wine
+// (windows), a run that fails before anything reaches standard output has
+// failed in Wine, not in the program, whose first act is to write a prompt:
+// it is tried once more, and a second such failure fails the current test
+// with both runs' exit status and Wine's diagnostics.
+Outcome run(const std::vector<std::string> &command, std::string_view input, bool windows);
 
 } // namespace child

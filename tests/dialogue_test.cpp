@@ -75,8 +75,7 @@ class Dialogue : public testing::TestWithParam<DialogueCase> {};
 TEST_P(Dialogue, WritesExactOutputAndStatus)
 {
 	const DialogueCase &c = GetParam();
-	child::Process process = child::start(program::command);
-	const child::Outcome outcome = child::finish(process, c.input);
+	const child::Outcome outcome = child::run(program::command, c.input, program::windows);
 	EXPECT_EQ(outcome.output, plain_output(c.sum, c.product));
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
@@ -89,8 +88,8 @@ TEST(Arguments, AreIgnored)
 {
 	for (const auto &arguments :
 	     std::vector<std::vector<std::string>>{{"--help"}, {"-x", "7"}, {"", "cls", "%d%n"}}) {
-		child::Process process = child::start(program::with_arguments(arguments));
-		const child::Outcome outcome = child::finish(process, "-5 3\n");
+		const child::Outcome outcome =
+		        child::run(program::with_arguments(arguments), "-5 3\n", program::windows);
 		EXPECT_EQ(outcome.output, plain_output(-2, -15)) << arguments[0];
 		EXPECT_EQ(outcome.errors, "");
 		EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);

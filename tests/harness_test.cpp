@@ -5,8 +5,12 @@
 #include "program.hpp"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +21,7 @@ struct HarnessCase : program::Case {
 	std::string errors;
 	int exit_status;
 	int signal;
+	std::string diagnostics = "";
 };
 
 const HarnessCase harness_cases[] = {
@@ -25,6 +30,11 @@ const HarnessCase harness_cases[] = {
         {"errors_after_output_closes", "exec >&-; sleep 0.1; printf late >&2", "", "", "late", 0,
          0},
         {"ended_by_a_signal", "printf before; kill -TERM $$", "", "before", "", -1, SIGTERM},
+        {"wine_lines_kept_apart",
+         "printf '0024:err:module:import_dll not found\\nown\\n0030:fixme:x:y z' >&2", "", "",
+         "own\n", 0, 0, "0024:err:module:import_dll not found\n0030:fixme:x:y z"},
+        {"wine_line_lookalikes_stay", "printf 'err:no number\\n0024:note:x\\n' >&2", "", "",
+         "err:no number\n0024:note:x\n", 0, 0},
 };
 
 class Harness : public testing::TestWithParam<HarnessCase> {};
@@ -38,9 +48,68 @@ TEST_P(Harness, ReportsWhatTheChildDid)
 	EXPECT_EQ(outcome.errors, c.errors);
 	EXPECT_EQ(outcome.exit_status, c.exit_status);
 	EXPECT_EQ(outcome.signal, c.signal);
+	EXPECT_EQ(outcome.diagnostics, c.diagnostics);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Harness, testing::ValuesIn(harness_cases),
                          testing::PrintToStringParamName());
+
+// A run under Wine that fails before any output is tried once more; one that
+// writes something, or runs natively, is taken as it ended.
+class WineRetry : public testing::Test {
+      protected:
+	// One file a test, since CTest runs tests side by side.
+	std::string tries = testing::TempDir() + "sumprod-tries-" +
+	                    testing::UnitTest::GetInstance()->current_test_info()->name();
+	void SetUp() override
+	{
+		std::remove(tries.c_str());
+	}
+	void TearDown() override
+	{
+		std::remove(tries.c_str());
+	}
+
+	// Fails without output on the first try and works on the second,
+	// writing how many tries it took.
+	std::vector<std::string> flaky(const std::string &output_on_failure = "")
+	{
+		return {"/bin/sh", "-c",
+		        "echo x >>\"$0\"; n=$(wc -l <\"$0\"); [ $n -ge 2 ] && { echo \"try $n\"; "
+		        "exit 0; };"
+		        " printf '" +
+		                output_on_failure + "'; exit 1",
+		        tries};
+	}
+};
+
+TEST_F(WineRetry, FailureBeforeOutputIsTriedAgain)
+{
+	const child::Outcome outcome = child::run(flaky(), "", true);
+	EXPECT_EQ(outcome.output, "try 2\n");
+	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
+}
+
+TEST_F(WineRetry, FailureAfterOutputIsTheProgramsOwn)
+{
+	const child::Outcome outcome = child::run(flaky("Enter"), "", true);
+	EXPECT_EQ(outcome.output, "Enter");
+	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
+}
+
+TEST_F(WineRetry, NativeRunIsNeverTriedAgain)
+{
+	const child::Outcome outcome = child::run(flaky(), "", false);
+	EXPECT_EQ(outcome.output, "");
+	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
+}
+
+TEST_F(WineRetry, SecondFailureFailsTheTestWithWinesDiagnostics)
+{
+	EXPECT_NONFATAL_FAILURE(
+	        child::run({"/bin/sh", "-c", "echo '0048:err:module:load_dll gone' >&2; exit 1"},
+	                   "", true),
+	        "0048:err:module:load_dll gone");
+}
 
 } // namespace

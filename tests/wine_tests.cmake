@@ -36,6 +36,9 @@ add_test(NAME windows.executable
   COMMAND ${CMAKE_COMMAND} -D OBJDUMP=${MINGW_OBJDUMP} -D WINDRES=${MINGW_WINDRES}
     -D VERSION=${PROJECT_VERSION} -D EXE=${windows_exe}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_exe.cmake)
+add_test(NAME windows.manifest
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/check_manifest.py ${windows_exe}
+    ${PROJECT_VERSION})
 
 # A prefix of its own in the build folder, with Wine's own messages off and
 # no offer to install Mono or Gecko. Its server and services are started
@@ -58,12 +61,15 @@ set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 18
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 30)
 
 set(wine_sumprod --windows -- ${wine_env} ${WINE} ${windows_exe})
+# Through pipes, Wine's errors are on too: the harness keeps them apart from
+# the program's standard error, and shows them when Wine fails a run.
+set(wine_sumprod_piped --windows -- ${wine_env} WINEDEBUG=-all,err+all ${WINE} ${windows_exe})
 # Wine opens a file of its own on a closed descriptor 1 before the program
 # starts, so a closed standard output cannot be shown to it.
 gtest_discover_tests(dialogue_tests NO_PRETTY_VALUES
   TEST_PREFIX wine.
   TEST_FILTER -Streams/OutputFailure.*/closed
-  EXTRA_ARGS ${wine_sumprod}
+  EXTRA_ARGS ${wine_sumprod_piped}
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 # The screens as typed at a Wine console that already holds more than a
 # screenful of its own earlier output, as a console does where a user has
@@ -82,6 +88,10 @@ gtest_discover_tests(terminal_tests NO_PRETTY_VALUES
   TEST_FILTER MixedStreams*:ClearSequence*
   EXTRA_ARGS ${wine_sumprod}
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+add_test(NAME wine.pages.README-windows.txt
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/page_examples.py
+    ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in --windows -- ${wine_env} ${WINE} ${windows_exe})
+set_tests_properties(wine.pages.README-windows.txt PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 gtest_discover_tests(console_mode_tests NO_PRETTY_VALUES
   TEST_PREFIX wine.
   EXTRA_ARGS --windows -- ${wine_env} ${WINE} ${console_mode_exe} ${windows_exe}

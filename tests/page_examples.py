@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Runs the examples a page shows against the program it describes.
+
+Two kinds of example are found in a page:
+  - a session: a block of lines that begins with the first prompt, with what
+    the user typed after each prompt; the program is given those answers,
+    one a line, and its output, with each answer shown after its prompt as
+    the terminal echoes it, must be the block;
+  - a shell example: a block whose lines beginning with "$ " are commands,
+    each followed by the lines it writes; each command is run by sh, with
+    the program on PATH as sumprod, and must write those lines.
+Blocks are Markdown's fenced ones (README.md), mdoc's .Bd -literal (the
+manual page) and lines indented by four blanks (the Windows readme). A page
+with no example fails, so that a change of layout cannot pass unread.
+
+    page_examples.py PAGE [--windows] -- command...
+--windows: the command runs the Windows executable under Wine, whose lines
+end in CR LF; its page's shell examples are Windows' own and are left out.
+"""
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+PROMPT = "Enter Number1 : "
+
+
+def blocks(page, text):
+    if page.endswith(".md"):
+        return re.findall(r"^```\n(.*?)^```$", text, re.M | re.S)
+    if page.endswith(".1"):
+        found = re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed$", text, re.M | re.S)
+        # The roff escapes the examples use.
+        return [b.replace("\\e", "\\").replace("\\-", "-").replace("\\&", "") for b in found]
+    found, current = [], None
+    for line in text.splitlines():
+        if line.startswith("    ") and line.strip():
+            current = (current or "") + line[4:] + "\n"
+        elif current is not None:
+            found.append(current)
+            current = None
+    return found + ([current] if current else [])
+
+
+def run(command, answers, windows):
+    done = subprocess.run(command, input=answers.encode(), capture_output=True, timeout=60)
+    output = done.stdout.decode()
+    return output.replace("\r\n", "\n") if windows else output
+
+
+def check_session(block, command, windows):
+    lines = block.rstrip("\n").split("\n")
+    answers = [line.split(" : ", 1)[1] for line in lines if line.startswith("Enter Number")]
+    output = run(command, "".join(a + "\n" for a in answers), windows)
+    shown = output
+    for number, answer in enumerate(answers, 1):
+        prompt = f"Enter Number{number} : "
+        shown = shown.replace(prompt, prompt + answer + "\n", 1)
+    return shown == block, shown
+
+
+def check_shell(block, command):
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "sumprod"), "w") as wrapper:
+            wrapper.write(f'#!/bin/sh\nexec {" ".join(map(shlex.quote, command))} "$@"\n')
+        os.chmod(os.path.join(folder, "sumprod"), 0o755)
+        environment = dict(os.environ, PATH=folder + os.pathsep + os.environ["PATH"])
+        shown = ""
+        for line in block.splitlines(keepends=True):
+            if line.startswith("$ "):
+                shown += line
+                shown += subprocess.run(["sh", "-c", line[2:]], capture_output=True, text=True,
+                                        env=environment, timeout=60).stdout
+        return shown == block, shown
+
+
+def main():
+    arguments = sys.argv[1:]
+    if "--" not in arguments or arguments.index("--") < 1:
+        sys.exit("usage: page_examples.py PAGE [--windows] -- command...")
+    page, windows = arguments[0], "--windows" in arguments[:arguments.index("--")]
+    command = arguments[arguments.index("--") + 1:]
+    checked = failed = 0
+    for block in blocks(page, open(page, encoding="utf-8").read()):
+        if block.startswith(PROMPT):
+            same, shown = check_session(block, command, windows)
+        elif block.startswith("$ ") and not windows:
+            same, shown = check_shell(block, command)
+        else:
+            continue
+        checked += 1
+        if not same:
+            failed += 1
+            print(f"{page}: the example\n{block}is not what the program gives:\n{shown}")
+    if checked == 0:
+        sys.exit(f"{page}: no example found")
+    print(f"{page}: {checked - failed} of {checked} examples are what the program gives")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
