@@ -72,7 +72,7 @@ lintian_clean() { # package
 	# lintian leaves caches in TMPDIR.
 	report=$(TMPDIR=$work lintian --pedantic --display-info --display-experimental --color never "$1" 2>&1 |
 		grep -v 'running with root privileges' | grep -Ev "$allowed_tags" || true)
-	[[ -z $report ]] || { echo "$report"; echo "lintian reports tags for $1"; return 1; }
+	[[ -z $report ]] || { echo "$report"; echo "lintian reports for $1: $(head -n 1 <<<"$report")"; return 1; }
 }
 # Every line, blank ones and the last included, ends in CR LF.
 crlf_text() { # file
@@ -114,7 +114,7 @@ rejects() { # what verdict argument...
 
 echo "== each verdict shown a wrong input, made in $work/wrong"
 wrong=$work/wrong
-mkdir -p "$wrong/files" "$wrong/sums" "$wrong/deb"
+mkdir -p "$wrong/files" "$wrong/sums"
 touch "$wrong/files/expected" "$wrong/files/extra"
 rejects "the file lists" files_are "$wrong/files" expected
 cp "$packages/sumprod-$version-Linux.tar.gz" "$packages/sumprod-$version-Linux.tar.gz.sha256" "$wrong/sums"
@@ -125,18 +125,19 @@ printf '#include <stdio.h>\nint main(int c, char **v) { char b[8]; sprintf(b, "%
 g++ -O2 -fno-stack-protector -U_FORTIFY_SOURCE -no-pie -Wl,-z,norelro -Wl,-z,lazy \
 	-o "$wrong/unhardened" -x c "$wrong/unhardened.c"
 rejects "hardening-check's lines" hardened "$wrong/unhardened"
-# Two packages lintian finds fault with at the lowest levels only: an info
-# tag (a compiler's note left in the program) and a pedantic one (a
-# synopsis written as a sentence).
-dpkg-deb --raw-extract "$packages/sumprod_${version}_amd64.deb" "$wrong/deb/info"
-printf 'GCC: (Debian) 12.2.0\0' >"$wrong/note"
-objcopy --add-section .comment="$wrong/note" "$wrong/deb/info/usr/bin/sumprod"
-dpkg-deb --root-owner-group -b "$wrong/deb/info" "$wrong/info.deb" >/dev/null
-rejects "lintian's info tags" lintian_clean "$wrong/info.deb"
-dpkg-deb --raw-extract "$packages/sumprod_${version}_amd64.deb" "$wrong/deb/pedantic"
-sed -i 's/^\(Description: .*[a-z]\)$/\1./' "$wrong/deb/pedantic/DEBIAN/control"
-dpkg-deb --root-owner-group -b "$wrong/deb/pedantic" "$wrong/pedantic.deb" >/dev/null
-rejects "lintian's pedantic tags" lintian_clean "$wrong/pedantic.deb"
+# Packages that lintian finds fault with at one level each: an error (a
+# wrong checksum in md5sums), a warning (an unknown section) and an info tag
+# (a synopsis written as a sentence).
+while IFS='|' read -r level file edit; do
+	dpkg-deb --raw-extract "$packages/sumprod_${version}_amd64.deb" "$wrong/$level"
+	sed -i "$edit" "$wrong/$level/DEBIAN/$file"
+	dpkg-deb --root-owner-group -b "$wrong/$level" "$wrong/$level.deb" >/dev/null
+	rejects "lintian's $level tags" lintian_clean "$wrong/$level.deb"
+done <<'FAULTS'
+error|md5sums|s/^[0-9a-f]*  usr\/bin\/sumprod$/00000000000000000000000000000000  usr\/bin\/sumprod/
+warning|control|s/^Section: .*/Section: sums/
+info|control|s/^\(Description: .*[a-z]\)$/\1./
+FAULTS
 printf 'a line\r\nand one without CR\n' >"$wrong/text.txt"
 rejects "CR LF line ends" crlf_text "$wrong/text.txt"
 rejects "the dialogue" run_dialogues -- cat

@@ -45,11 +45,16 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     execute_process(COMMAND ${DPKG_DEB} --raw-extract "${package}" "${unpacked}"
       COMMAND_ERROR_IS_FATAL ANY)
     find_program(STRIP strip REQUIRED)
-    file(GLOB programs "${unpacked}/usr/bin/*")
+    file(GLOB programs RELATIVE "${unpacked}" "${unpacked}/usr/bin/*")
+    file(READ "${unpacked}/DEBIAN/md5sums" md5sums)
     foreach(program IN LISTS programs)
-      execute_process(COMMAND ${STRIP} --remove-section=.comment --remove-section=.note "${program}"
-        COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${STRIP} --remove-section=.comment --remove-section=.note
+        "${unpacked}/${program}" COMMAND_ERROR_IS_FATAL ANY)
+      file(MD5 "${unpacked}/${program}" md5)
+      string(REGEX REPLACE "(^|\n)[0-9a-f]+  ${program}\n" "\\1${md5}  ${program}\n"
+        md5sums "${md5sums}")
     endforeach()
+    file(WRITE "${unpacked}/DEBIAN/md5sums" "${md5sums}")
     file(GLOB_RECURSE paths LIST_DIRECTORIES true "${unpacked}/*")
     set(installed_kib 0)
     foreach(path IN LISTS paths)
