@@ -220,7 +220,9 @@ tar -c --exclude=./build --exclude=./.git . | tar -x -C "$work/edited"
 		sed -i 's|</description>|</description><!-- edited -->|' packaging/sumprod.manifest.in &&
 		cmake --build --preset windows
 ) >"$work/edited.log" 2>&1 || { cat "$work/edited.log"; fail "the windows preset failed to build"; }
-grep -q -- '<!-- edited -->' "$work/edited/build/windows/sumprod.exe" ||
+# Under build/windows, or under a configuration's folder in it.
+edited_exe=$(find "$work/edited/build/windows" -maxdepth 2 -name sumprod.exe -print -quit)
+grep -q -- '<!-- edited -->' "$edited_exe" ||
 	fail "an edit of packaging/sumprod.manifest.in did not reach the exe at the next build"
 
 echo "== a packager's own hardening flags, which the build must leave as they are"
@@ -257,7 +259,7 @@ echo "== the packages built with Debian's flags, as packaging/README.md has it"
 (
 	eval "$(dpkg-buildflags --export=sh)"
 	export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-	cmake -S . -B "$work/distribution" -D CMAKE_BUILD_TYPE=None -D BUILD_TESTING=OFF &&
+	cmake -S . -B "$work/distribution" -G "Unix Makefiles" -D CMAKE_BUILD_TYPE=None -D BUILD_TESTING=OFF &&
 		cmake --build "$work/distribution" && (cd "$work/distribution" && cpack -G "TGZ;DEB") &&
 		cmake --preset windows -B "$work/distribution-windows" && cmake --build "$work/distribution-windows"
 ) >"$work/distribution.log" 2>&1 || { cat "$work/distribution.log"; fail "the build with Debian's flags failed"; }
