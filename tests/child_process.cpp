@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <regex>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -331,6 +330,19 @@ bool terminal_reads_raw(const Process &process)
 	return tcgetattr(terminal, &settings) == 0 && !(settings.c_lflag & ICANON);
 }
 
+// Wine's debug lines: four hex digits (the thread), a colon, the class and a
+// colon, as in "0024:err:module:import_dll ...".
+static bool is_wine_line(std::string_view line)
+{
+	if (line.size() < 5 || line[4] != ':' ||
+	    line.substr(0, 4).find_first_not_of("0123456789abcdef") != std::string_view::npos)
+		return false;
+	for (const std::string_view kind : {"err:", "warn:", "fixme:", "trace:"})
+		if (line.substr(5, kind.size()) == kind)
+			return true;
+	return false;
+}
+
 Outcome finish(Process &process, std::string_view input)
 {
 	Outcome outcome;
@@ -353,13 +365,11 @@ Outcome finish(Process &process, std::string_view input)
 	else if (WIFSIGNALED(status))
 		outcome.signal = WTERMSIG(status);
 
-	// Wine's debug lines: four hex digits, a colon, the class and the channel.
-	static const std::regex wine_line("^[0-9a-f]{4}:(err|warn|fixme|trace):.*\n?");
 	std::string program_errors;
 	std::istringstream lines(outcome.errors);
 	for (std::string line; std::getline(lines, line);) {
 		line += lines.eof() ? "" : "\n";
-		(std::regex_match(line, wine_line) ? outcome.diagnostics : program_errors) += line;
+		(is_wine_line(line) ? outcome.diagnostics : program_errors) += line;
 	}
 	outcome.errors = program_errors;
 	return outcome;
