@@ -101,16 +101,7 @@ hardening_flags() { # command
 	done
 	[[ " $1 " =~ \ -O[1-3s]\  ]] || { echo "not optimised, so not fortified: $1"; return 1; }
 }
-# Fails unless the verdict rejects the wrong input it is given.
-rejects() { # what verdict argument...
-	local what=$1 output
-	shift
-	if output=$("$@" 2>&1); then
-		echo "$output"
-		fail "the check of $what accepted a wrong input: $*"
-	fi
-	echo "rejected, as it must be: $what ($(tail -n 1 <<<"$output"))"
-}
+. packaging/check-rejects.sh
 
 echo "== each verdict shown a wrong input, made in $work/wrong"
 wrong=$work/wrong

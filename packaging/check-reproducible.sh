@@ -98,15 +98,7 @@ stamped() { # seconds package
 	fi
 	[[ $times == "$1" ]] || { echo "the entries of $2 carry the times $times, not $1"; return 1; }
 }
-rejects() { # what verdict argument...
-	local what=$1 output
-	shift
-	if output=$("$@" 2>&1); then
-		echo "$output"
-		fail "the check of $what accepted a wrong input: $*"
-	fi
-	echo "rejected, as it must be: $what ($(tail -n 1 <<<"$output"))"
-}
+. packaging/check-rejects.sh
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
 tarball=sumprod-$version-Linux.tar.gz

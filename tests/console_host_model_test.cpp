@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +35,13 @@ std::string place()
 	       std::to_string(console.window_top) + "," + std::to_string(console.window_left);
 }
 
+// Writes the bytes with processed output and VT processing on.
+void write_vt(std::string_view bytes)
+{
+	console.mode = 0x5;
+	console.write(bytes);
+}
+
 std::string colours(int row, int column)
 {
 	return std::to_string(console.at(row, column).attributes);
@@ -50,8 +58,7 @@ const RuleCase rule_cases[] = {
          "\033[2J cursor 40,4 window 16,0"},
         {"vt_with_processed_output_parses_it",
          [] {
-	         console.mode = 0x5;
-	         console.write("\033[2J");
+	         write_vt("\033[2J");
 	         return place();
          },
          "cursor 64,0 window 40,0"},
@@ -68,8 +75,7 @@ const RuleCase rule_cases[] = {
         // SetConsoleOutputModeImpl: VT off resets the parser.
         {"vt_turned_off_drops_a_half_sequence",
          [] {
-	         console.mode = 0x5;
-	         console.write("\033[");
+	         write_vt("\033[");
 	         SetConsoleMode(output(), 0x1);
 	         SetConsoleMode(output(), 0x5);
 	         console.write("2J");
@@ -79,8 +85,7 @@ const RuleCase rule_cases[] = {
         // CursorPosition: the row from the window's top, the column from the buffer's edge.
         {"cup_counts_rows_from_the_window",
          [] {
-	         console.mode = 0x5;
-	         console.write("\033[3;5H");
+	         write_vt("\033[3;5H");
 	         const std::string first = place();
 	         console.write("\033[H");
 	         return first + " " + place();
@@ -90,8 +95,7 @@ const RuleCase rule_cases[] = {
          [] {
 	         console = Console(120, 100, 80, 25, 0x0c);
 	         console.window_left = 40;
-	         console.mode = 0x5;
-	         console.write("\033[H");
+	         write_vt("\033[H");
 	         return place();
          },
          "cursor 0,0 window 0,40"},
@@ -99,24 +103,21 @@ const RuleCase rule_cases[] = {
         {"erase_display_moves_the_window_below_the_last_character",
          [] {
 	         console.attributes = 0x801f;
-	         console.mode = 0x5;
-	         console.write("\033[2J");
+	         write_vt("\033[2J");
 	         return place() + " " + colours(40, 0) + " " + console.text(39);
          },
          "cursor 64,0 window 40,0 31 line 40"},
         {"erase_display_of_an_empty_buffer_stays_at_the_top",
          [] {
 	         console = Console(80, 100, 80, 25, 0x0c);
-	         console.mode = 0x5;
-	         console.write("\033[2J");
+	         write_vt("\033[2J");
 	         return place();
          },
          "cursor 0,0 window 0,0"},
         // TextBuffer::ClearScrollback.
         {"erase_scrollback_moves_the_window_to_the_top",
          [] {
-	         console.mode = 0x5;
-	         console.write("\033[3J");
+	         write_vt("\033[3J");
 	         return place() + " " + console.text(0) + " " + colours(25, 0) + " " +
 	                console.text(25) + colours(99, 79);
          },
@@ -127,8 +128,7 @@ const RuleCase rule_cases[] = {
 	         console.attributes = 0x1f;
 	         console.write("line 1\r\n");
 	         console.at(50, 0) = Cell{'x', 0x1f};
-	         console.mode = 0x5;
-	         console.write("\033[3J");
+	         write_vt("\033[3J");
 	         return place() + " " + console.text(0) + " " + console.text(50) + " " +
 	                colours(50, 0);
          },
@@ -136,8 +136,7 @@ const RuleCase rule_cases[] = {
         {"erase_scrollback_ignored_on_windows_10_1607",
          [] {
 	         console.ignores_erase_scrollback = true;
-	         console.mode = 0x5;
-	         console.write("\033[3J");
+	         write_vt("\033[3J");
 	         return place() + " " + console.text(0);
          },
          "cursor 40,0 window 16,0 line 1"},
