@@ -25,6 +25,8 @@ done
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
 export WINEPREFIX=$PWD/build/bench/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# Wine keeps its server's folder in TMPDIR: in the work folder, it goes with it.
+export TMPDIR=$work
 # Never fails, so that the benchmark's own verdict is the script's status: the
 # Wine server quits by itself a minute after its last program.
 cleanup() {
