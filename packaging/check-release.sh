@@ -32,11 +32,7 @@ fail() {
 }
 [[ -n $dialogue_tests ]] || fail "no dialogue_tests under build/test/tests: run the test workflow first"
 echo "== the version, in the sources and in the build"
-packaging/check-version.sh
-sources_version=$(sed -n '/^project(/,/)/s/^ *VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
-[[ $sources_version == "$version" ]] ||
-	fail "build/release was configured for version $version, but the sources say $sources_version:" \
-		"configure it again and make the packages again"
+packaging/check-version.sh "$version"
 
 # The verdicts. Each returns non-zero, saying why, when it rejects what it
 # is given; each is first shown a wrong input (below), so that a verdict
@@ -133,6 +129,18 @@ printf 'a line\r\nand one without CR\n' >"$wrong/text.txt"
 rejects "CR LF line ends" crlf_text "$wrong/text.txt"
 rejects "the dialogue" run_dialogues -- cat
 rejects "the hardening flags" hardening_flags "g++ -O2 -fstack-protector-strong -fcf-protection -fPIE -c src/main.cpp"
+rejects "the build's version" packaging/check-version.sh 0.0.0
+# A release whose packaged files change afterwards, in a clone of this
+# tree's history, where there is one, judged by this tree's check-version.sh.
+if [[ -d .git ]]; then
+	git clone -q . "$wrong/clone"
+	cp packaging/check-version.sh "$wrong/clone/packaging/"
+	sed -i '1s/UNRELEASED/stable/' "$wrong/clone/packaging/changelog"
+	git -C "$wrong/clone" -c user.name=sumprod -c user.email=sumprod@localhost \
+		commit -q -a --allow-empty -m "a release, as check-version sees one"
+	echo '// changed after the release' >>"$wrong/clone/src/main.cpp"
+	rejects "a release's unchanged files" "$wrong/clone/packaging/check-version.sh"
+fi
 
 echo "== $packages, which holds the packages and their checksums alone"
 files_are "$packages" sumprod-$version-Linux.tar.gz sumprod-$version-Linux.tar.gz.sha256 \

@@ -141,8 +141,7 @@ outer=$(dirname "$copy")
 "${builder[@]}" git -C "$outer" init -q
 "${builder[@]}" env GIT_AUTHOR_DATE=@1500000000 GIT_COMMITTER_DATE=@1500000000 \
 	git -C "$outer" -c user.name=other -c user.email=other@localhost commit -q --allow-empty -m other
-changelog_time=$(sed 's/@SUMPROD_MAINTAINER@/sumprod <sumprod@localhost>/' packaging/changelog |
-	dpkg-parsechangelog -l- -S Timestamp)
+changelog_time=$(dpkg-parsechangelog -l build/release/debian/changelog -S Timestamp)
 in_copy env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
 	>"$work/no-git.log" 2>&1 || { cat "$work/no-git.log"; fail "the package workflow failed"; }
 stamped "$changelog_time" "$copy/$packages/$tarball" ||

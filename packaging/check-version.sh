@@ -4,7 +4,9 @@
 # packaging/changelog name the same version; and, in a tree with its own git
 # history, when that entry is a release, no file that goes into a package
 # has changed since the commit that released it. check-release.sh runs it
-# first; it needs no build.
+# first, with the version its build was configured for, which the sources'
+# must then be; it needs no build.
+#   packaging/check-version.sh [version]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,9 @@ shipped=(src CMakeLists.txt CMakePresets.json cmake man LICENSE packaging
 
 version=$(sed -n '/^project(/,/)/s/^ *VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 [[ -n $version ]] || fail "CMakeLists.txt: no VERSION in project()"
+[[ -z ${1:-} || $1 == "$version" ]] ||
+	fail "the build was configured for version $1, but the sources say $version:" \
+		"configure it again and make the packages again"
 manual_os=$(sed -n 's/^\.Os //p' man/sumprod.1)
 [[ $manual_os == "sumprod $version" ]] ||
 	fail "man/sumprod.1 has '.Os $manual_os', but project() says version $version: make it '.Os sumprod $version'"
