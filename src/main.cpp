@@ -45,6 +45,9 @@ static void clear_console()
 	// 10, or in legacy mode) or a write that failed did nothing at all. Every
 	// cell of the screen buffer, scrollback included, becomes a blank in the
 	// current colours, and the cursor goes home, taking the window with it.
+	// Only the colours, as the host's own erase takes them: the current
+	// attributes may also hold reverse video, underline, grid lines or
+	// lead-byte flags (COMMON_LVB_*), which would spread to every cell.
 	CONSOLE_SCREEN_BUFFER_INFO screen;
 	if (!GetConsoleScreenBufferInfo(console, &screen))
 		return;
@@ -53,7 +56,8 @@ static void clear_console()
 	        static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
 	DWORD cells_written;
 	FillConsoleOutputCharacterA(console, ' ', cells, top_left, &cells_written);
-	FillConsoleOutputAttribute(console, screen.wAttributes, cells, top_left, &cells_written);
+	const auto colours = static_cast<WORD>(screen.wAttributes & 0x00ff);
+	FillConsoleOutputAttribute(console, colours, cells, top_left, &cells_written);
 	SetConsoleCursorPosition(console, top_left);
 #else
 	// Cursor home, erase the screen, erase the scrollback; no shell needed.

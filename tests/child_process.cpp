@@ -123,7 +123,8 @@ Process::Process(Process &&other) noexcept
     : pid(std::exchange(other.pid, -1)), input(std::exchange(other.input, -1)),
       output(std::exchange(other.output, -1)), errors(std::exchange(other.errors, -1)),
       terminal(std::exchange(other.terminal, -1)),
-      output_file(std::exchange(other.output_file, -1)), seen(std::move(other.seen))
+      output_file(std::exchange(other.output_file, -1)), seen(std::move(other.seen)),
+      errors_seen(std::move(other.errors_seen))
 {
 }
 
@@ -285,6 +286,22 @@ void close_output(Process &process)
 	close_fd(process.output);
 }
 
+// What the child has written to standard error so far, when that is a pipe,
+// for a failure's report: Wine says there why a program could not start.
+// Waits a moment at most, since Wine's services may hold the pipe open.
+static std::string errors_so_far(Process &process)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+	while (process.errors >= 0) {
+		pollfd fd = {process.errors, POLLIN, 0};
+		if (poll(&fd, 1, milliseconds_left(deadline)) <= 0)
+			break;
+		if (!read_some(process.errors, process.errors_seen))
+			close_fd(process.errors);
+	}
+	return process.errors_seen;
+}
+
 bool wait_for(Process &process, std::string_view marker)
 {
 	const auto deadline = std::chrono::steady_clock::now() + hang_limit;
@@ -293,12 +310,14 @@ bool wait_for(Process &process, std::string_view marker)
 		const int ready = poll(&fd, 1, milliseconds_left(deadline));
 		if (ready == 0) {
 			ADD_FAILURE() << "no \"" << marker << "\" in " << hang_limit.count()
-			              << " s; seen so far: \"" << process.seen << '"';
+			              << " s; seen so far: \"" << process.seen << "\", standard error: \""
+			              << errors_so_far(process) << '"';
 			return false;
 		}
 		if (ready > 0 && !read_some(process.output, process.seen)) {
 			ADD_FAILURE() << "output ended before \"" << marker << "\"; seen: \""
-			              << process.seen << '"';
+			              << process.seen << "\", standard error: \"" << errors_so_far(process)
+			              << '"';
 			return false;
 		}
 	}
@@ -346,6 +365,7 @@ static bool is_wine_line(std::string_view line)
 Outcome finish(Process &process, std::string_view input)
 {
 	Outcome outcome;
+	outcome.errors = process.errors_seen;
 	pump(process, input, outcome.errors);
 	outcome.output = process.seen;
 	if (process.pid < 0)

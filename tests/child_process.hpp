@@ -56,6 +56,7 @@ struct Process {
 	int terminal = -1;    // reads the terminal, when standard output is not on it
 	int output_file = -1; // the file that is the child's standard output, if one is
 	std::string seen;     // everything read from output so far
+	std::string errors_seen; // standard error read so far, for a failure's report
 
 	Process() = default;
 	Process(Process &&other) noexcept;

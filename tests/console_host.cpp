@@ -13,7 +13,7 @@ Console console(80, 300, 80, 25, 0x07);
 Console::Console(int columns_, int rows_, int window_columns_, int window_rows_,
                  std::uint16_t attributes_)
     : columns(columns_), rows(rows_), window_columns(window_columns_), window_rows(window_rows_),
-      initial_attributes(attributes_), attributes(attributes_),
+      virtual_bottom(window_rows_ - 1), initial_attributes(attributes_), attributes(attributes_),
       mode(processed_output | wrap_at_end_of_line),
       cells(static_cast<std::size_t>(columns_ * rows_), Cell{' ', attributes_})
 {
@@ -46,6 +46,7 @@ void Console::move_cursor(int row, int column)
 		window_left = cursor_column;
 	else if (cursor_column >= window_left + window_columns)
 		window_left = cursor_column - window_columns + 1;
+	virtual_bottom = window_top + window_rows - 1;
 }
 
 // Sequences are parsed only with both processed output and VT processing
@@ -137,11 +138,7 @@ void Console::run_sequence()
 	sequence.clear();
 	sequences_parsed.push_back(name);
 	if (final_byte == 'H') {
-		// The row counts from the window's top, the column from the buffer's
-		// left edge, and the window stays where it is (CursorPosition).
-		cursor_row = window_top + std::clamp(parameters[0], 1, window_rows) - 1;
-		cursor_column =
-		        parameters.size() > 1 ? std::clamp(parameters[1], 1, columns) - 1 : 0;
+		cursor_position(parameters[0], parameters.size() > 1 ? parameters[1] : 0);
 	} else if (final_byte == 'J' && parameters[0] == 2) {
 		erase_display();
 	} else if (final_byte == 'J' && parameters[0] == 3) {
@@ -152,13 +149,36 @@ void Console::run_sequence()
 	}
 }
 
+// CUP (CursorPosition), its parameters counted from 1, 0 taken as 1.
+//  - Since 2020: the row counts from the window's top, the column from the
+//    buffer's left edge, and the window stays where it is.
+//  - 2019-11: the window first goes back down to its virtual bottom
+//    (MoveToBottom); then the row counts from its top and the column from
+//    its left edge, and the cursor is set as SetConsoleCursorPosition sets
+//    it, moving the window where it must.
+void Console::cursor_position(int row, int column)
+{
+	if (version == Version::of_2019_11) {
+		window_top = virtual_bottom - window_rows + 1;
+		move_cursor(window_top + std::clamp(row, 1, window_rows) - 1,
+		            std::min(window_left + std::max(column, 1) - 1, columns - 1));
+		return;
+	}
+	cursor_row = window_top + std::clamp(row, 1, window_rows) - 1;
+	cursor_column = std::clamp(column, 1, columns) - 1;
+}
+
 // ED 2 as the host does it (_EraseAll): the window moves down to the row
-// after the last character (or stays at the top when that is the buffer's
-// very first cell), so that what was on the screen goes into the scrollback;
-// past the buffer's end its top rows are lost. The new window is blanked in
-// the current colours with the flags of the high byte cleared
-// (_GetEraseAttributes), the cursor keeps its place in the window, and the
-// window its place across.
+// after the last character, so that what was on the screen goes into the
+// scrollback; past the buffer's end its top rows are lost. The new window is
+// blanked in the current colours with the flags of the high byte cleared
+// (_GetEraseAttributes), and the cursor keeps its place in the window.
+//  - Since 2022-08: a buffer whose only character is in its very first cell
+//    (or that has none) keeps its window at the top, and the window keeps
+//    its place across.
+//  - Until 2020 (read at 9fe624ffbc; taken for 2019-11 too): the window
+//    moves below the last row even in an empty buffer, and its left edge
+//    goes back to 0.
 void Console::erase_display()
 {
 	int last_row = 0;
@@ -169,35 +189,66 @@ void Console::erase_display()
 			last_column = static_cast<int>(characters.size()) - 1;
 		}
 	const int row_in_window = cursor_row - window_top;
-	int new_top = last_row == 0 && last_column == 0 ? 0 : last_row + 1;
+	const bool until_2020 = version == Version::of_2019_11 || version == Version::of_2020;
+	int new_top = !until_2020 && last_row == 0 && last_column == 0 ? 0 : last_row + 1;
 	const int overflow = new_top + window_rows - rows;
 	if (overflow > 0) {
 		cells.erase(cells.begin(), cells.begin() + overflow * columns);
 		cells.resize(static_cast<std::size_t>(rows * columns), Cell{' ', attributes});
 		new_top -= overflow;
 	}
-	const auto erase_attributes = static_cast<std::uint16_t>(attributes & 0x00ff);
+	const auto erase_attributes = static_cast<std::uint16_t>(attributes & colours);
 	std::fill(cells.begin() + new_top * columns,
 	          cells.begin() + (new_top + window_rows) * columns, Cell{' ', erase_attributes});
 	window_top = new_top;
 	cursor_row = new_top + row_in_window;
+	if (until_2020)
+		window_left = 0;
+	virtual_bottom = window_top + window_rows - 1;
 }
 
-// ED 3 as the host does it (TextBuffer::ClearScrollback): nothing at all when
-// the window is already at the top; otherwise the window's rows move to the
-// top of the buffer, every row below them is reset to blanks in the colours
-// the buffer was made in, not the current ones, and the window (keeping its
-// place across) and the cursor move up with them.
+// ED 3 as the host does it: the window's rows move to the top of the buffer,
+// and the window and the cursor move up with them.
+//  - Since 2024-01 (TextBuffer::ClearScrollback): nothing at all when the
+//    window is already at the top; otherwise every row below the window is
+//    reset to blanks in the colours the buffer was made in, not the current
+//    ones, and the window keeps its place across.
+//  - 2019-12 to 2024-01 (read at 9fe624ffbc and d11ea72639): the same, but
+//    the rows below the window are reset even when it is at the top.
+//  - 2019-11 (_EraseScrollback): the window's rows are scrolled to the top
+//    (ScrollConsoleScreenBuffer), which blanks in the current colours only
+//    the rows they leave and nothing covers; the window's left edge goes
+//    back to 0, and the cursor keeps its place in the window, its column
+//    counted from the window's old left edge.
 void Console::erase_scrollback()
 {
-	if (window_top <= 0)
+	if (version == Version::of_2019_11) {
+		scroll_to_top(window_top, window_rows, Cell{' ', attributes});
+		cursor_row -= window_top;
+		cursor_column -= window_left;
+		window_top = 0;
+		window_left = 0;
+		virtual_bottom = window_rows - 1;
 		return;
-	std::copy(cells.begin() + window_top * columns,
-	          cells.begin() + (window_top + window_rows) * columns, cells.begin());
+	}
+	if (window_top <= 0 && version == Version::since_2024_01)
+		return;
+	scroll_to_top(window_top, window_rows, Cell{' ', initial_attributes});
 	std::fill(cells.begin() + window_rows * columns, cells.end(),
 	          Cell{' ', initial_attributes});
 	cursor_row -= window_top;
 	window_top = 0;
+	virtual_bottom = window_rows - 1;
+}
+
+void Console::scroll_to_top(int first, int count, Cell blank)
+{
+	if (first == 0)
+		return;
+	std::copy(cells.begin() + first * columns, cells.begin() + (first + count) * columns,
+	          cells.begin());
+	std::fill(cells.begin() + std::max(first, count) * columns,
+	          cells.begin() + (first + count) * columns, blank);
 }
 
 } // namespace console_host
@@ -306,6 +357,7 @@ BOOL FillConsoleOutputCharacterA(HANDLE handle, CHAR character, DWORD length, CO
 	            [character](console_host::Cell &cell) { cell.character = character; });
 }
 
+// As given, flags included: the host's fill keeps them (FillConsoleImpl).
 BOOL FillConsoleOutputAttribute(HANDLE handle, WORD attributes, DWORD length, COORD start,
                                 DWORD *written)
 {

@@ -16,10 +16,29 @@
 
 namespace console_host {
 
+// The host's source history, as far as the rules below differ along it: each
+// value is a period, named after the commits whose source was read. Which
+// commit a given build of Windows carries is not public; a rule that does
+// not name a period holds for all of them.
+enum class Version {
+	of_2019_11,    // 53b6f143b3 (2019-11)
+	of_2020,       // 9fe624ffbc (2020)
+	of_2022_08,    // d11ea72639 (2022-08)
+	since_2024_01, // 5f71cf3e94 (2024-01-29) to the head of 2026-08
+};
+
 // Output mode bits.
 inline constexpr std::uint32_t processed_output = 0x1;
 inline constexpr std::uint32_t wrap_at_end_of_line = 0x2;
 inline constexpr std::uint32_t vt_processing = 0x4;
+
+// Attribute bits: the colours are the low byte; above them, the flags the
+// host keeps with them and reports (COMMON_LVB_*).
+inline constexpr std::uint16_t colours = 0x00ff;
+inline constexpr std::uint16_t leading_byte = 0x0100;
+inline constexpr std::uint16_t grid_horizontal = 0x0400;
+inline constexpr std::uint16_t reverse_video = 0x4000;
+inline constexpr std::uint16_t underscore = 0x8000;
 
 struct Cell {
 	char character = ' ';
@@ -42,9 +61,14 @@ struct Console {
 	int largest_window_rows = 50;
 	int cursor_column = 0;
 	int cursor_row = 0;
+	// The window's last row as text output left it, which a user's
+	// scrolling does not move (the host's virtual bottom).
+	int virtual_bottom = 0;
 	std::uint16_t initial_attributes = 0; // the colours the buffer was made in
-	std::uint16_t attributes = 0;         // the colours new text and blanks take
+	// What new text takes: colours, and flags such as reverse video.
+	std::uint16_t attributes = 0;
 	std::uint32_t mode = 0;
+	Version version = Version::since_2024_01;
 	std::vector<Cell> cells; // row after row
 
 	// What the host does with what is asked of it.
@@ -77,6 +101,8 @@ struct Console {
 	void new_line();
 	void control(char character);
 	void run_sequence();
+	void cursor_position(int row, int column);
+	void scroll_to_top(int first, int count, Cell blank);
 	void erase_display();
 	void erase_scrollback();
 };

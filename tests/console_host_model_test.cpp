@@ -1,12 +1,14 @@
 // The console host model itself, held to the host: each row is one rule of
 // the host's that the program's clear relies on, taken from its documentation
-// or its source, and what the model must show of it. A model that broke one
-// of them would pass a program that fails on Windows.
+// or its source, and what the model must show of it; where the rule changed
+// along the host's history, a row for each period. A model that broke one of
+// them would pass a program that fails on Windows.
 #include "console_host.hpp"
 #include "program.hpp"
 #include "windows.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@ namespace {
 using console_host::Cell;
 using console_host::Console;
 using console_host::console;
+using console_host::Version;
 
 // What a row does to the fixture's console, and what it reads back.
 struct RuleCase : program::Case {
@@ -45,6 +48,14 @@ void write_vt(std::string_view bytes)
 std::string colours(int row, int column)
 {
 	return std::to_string(console.at(row, column).attributes);
+}
+
+// Attributes in hexadecimal, as Windows' headers write them.
+std::string hex(unsigned attributes)
+{
+	char text[8];
+	std::snprintf(text, sizeof text, "%04x", attributes);
+	return text;
 }
 
 const RuleCase rule_cases[] = {
@@ -99,6 +110,20 @@ const RuleCase rule_cases[] = {
 	         return place();
          },
          "cursor 0,0 window 0,40"},
+        // 2019-11: back to the virtual bottom first (MoveToBottom), then the
+        // column from the window's left edge, set as SetConsoleCursorPosition sets it.
+        {"cup_of_2019_11_goes_back_down_and_counts_columns_from_the_window",
+         [] {
+	         console = Console(120, 100, 80, 25, 0x0c);
+	         console.version = Version::of_2019_11;
+	         for (int line = 1; line <= 40; ++line)
+		         console.write("line " + std::to_string(line) + "\r\n");
+	         console.window_top = 0; // scrolled up by the user
+	         console.window_left = 40;
+	         write_vt("\033[3;5H");
+	         return place();
+         },
+         "cursor 18,44 window 16,40"},
         // _EraseAll: past the last character, blanked without the high byte's flags.
         {"erase_display_moves_the_window_below_the_last_character",
          [] {
@@ -107,6 +132,16 @@ const RuleCase rule_cases[] = {
 	         return place() + " " + colours(40, 0) + " " + console.text(39);
          },
          "cursor 64,0 window 40,0 31 line 40"},
+        {"erase_display_of_an_empty_buffer_moves_down_and_left_until_2020",
+         [] {
+	         console = Console(120, 100, 80, 25, 0x0c);
+	         console.version = Version::of_2020;
+	         console.window_left = 40;
+	         console.cursor_column = 50;
+	         write_vt("\033[2J");
+	         return place();
+         },
+         "cursor 1,50 window 1,0"},
         {"erase_display_of_an_empty_buffer_stays_at_the_top",
          [] {
 	         console = Console(80, 100, 80, 25, 0x0c);
@@ -133,6 +168,50 @@ const RuleCase rule_cases[] = {
 	                colours(50, 0);
          },
          "cursor 1,0 window 0,0 line 1 x 31"},
+        {"erase_scrollback_keeps_a_panned_window_across",
+         [] {
+	         console = Console(120, 100, 80, 25, 0x0c);
+	         for (int line = 1; line <= 40; ++line)
+		         console.write("line " + std::to_string(line) + "\r\n");
+	         console.window_left = 40;
+	         console.cursor_column = 50;
+	         write_vt("\033[3J");
+	         return place();
+         },
+         "cursor 24,50 window 0,40"},
+        // 2019-12 to 2024-01: the rows below are reset at the top too.
+        {"erase_scrollback_at_the_top_resets_the_rows_below_2019_12_to_2024_01",
+         [] {
+	         console = Console(80, 100, 80, 25, 0x0c);
+	         console.version = Version::of_2022_08;
+	         console.attributes = 0x1f;
+	         console.write("line 1\r\n");
+	         console.at(50, 0) = Cell{'x', 0x1f};
+	         write_vt("\033[3J");
+	         return place() + " " + console.text(0) + " [" + console.text(50) + "] " +
+	                colours(50, 0) + " " + colours(99, 79);
+         },
+         "cursor 1,0 window 0,0 line 1 [] 12 12"},
+        // 2019-11 (_EraseScrollback): ScrollConsoleScreenBuffer, in the current colours.
+        {"erase_scrollback_of_2019_11_scrolls_in_the_current_colours",
+         [] {
+	         console.version = Version::of_2019_11;
+	         console.at(60, 0) = Cell{'x', 0x0c};
+	         write_vt("\033[3J");
+	         return place() + " " + console.text(0) + " [" + console.text(30) + "] " +
+	                colours(30, 0) + " " + console.text(60) + " " + colours(99, 0);
+         },
+         "cursor 24,0 window 0,0 line 17 [] 31 x 12"},
+        {"erase_scrollback_of_2019_11_counts_the_column_from_the_window",
+         [] {
+	         console = Console(120, 100, 80, 25, 0x0c);
+	         console.version = Version::of_2019_11;
+	         console.window_left = 40;
+	         console.cursor_column = 50;
+	         write_vt("\033[3J");
+	         return place();
+         },
+         "cursor 0,10 window 0,0"},
         {"erase_scrollback_ignored_on_windows_10_1607",
          [] {
 	         console.ignores_erase_scrollback = true;
@@ -152,6 +231,35 @@ const RuleCase rule_cases[] = {
 	                n(info.dwCursorPosition.Y) + n(info.wAttributes);
          },
          "80 100 0 16 79 40 80 50 40 31 "},
+        // GetLegacyAttributes: the current attributes with their flags, which text takes too.
+        {"buffer_info_and_text_keep_reverse_video",
+         [] {
+	         console.attributes = console_host::reverse_video | 0x1f;
+	         console.write("x");
+	         CONSOLE_SCREEN_BUFFER_INFO info;
+	         GetConsoleScreenBufferInfo(output(), &info);
+	         return hex(info.wAttributes) + " " + hex(console.at(40, 0).attributes);
+         },
+         "401f 401f"},
+        // WriteConsole: a write may take fewer bytes than it is given, and says how many.
+        {"write_takes_what_it_can",
+         [] {
+	         console.write_limit = 3;
+	         DWORD written = 0;
+	         const BOOL wrote = WriteConsoleA(output(), "abcdef", 6, &written, nullptr);
+	         return std::to_string(wrote) + " " + std::to_string(written) + " " +
+	                console.text(40);
+         },
+         "1 3 abc"},
+        {"write_that_fails_takes_nothing",
+         [] {
+	         console.write_fails = true;
+	         DWORD written = 7;
+	         const BOOL wrote = WriteConsoleA(output(), "abcdef", 6, &written, nullptr);
+	         return std::to_string(wrote) + " " + std::to_string(written) + " [" +
+	                console.text(40) + "] " + place();
+         },
+         "0 0 [] cursor 40,0 window 16,0"},
         // SetConsoleCursorPositionImpl: the window follows the cursor, across as well.
         {"cursor_position_brings_the_window_with_it",
          [] {
@@ -178,6 +286,16 @@ const RuleCase rule_cases[] = {
 	                console.text(99).substr(78);
          },
          "1 80 xx"},
+        {"fill_of_attributes_keeps_their_flags",
+         [] {
+	         DWORD written = 0;
+	         const auto flags = console_host::reverse_video | console_host::underscore |
+	                            console_host::grid_horizontal | console_host::leading_byte;
+	         FillConsoleOutputAttribute(output(), static_cast<WORD>(flags | 0x1f), 2,
+	                                    COORD{0, 0}, &written);
+	         return hex(console.at(0, 1).attributes) + " " + hex(console.at(0, 2).attributes);
+         },
+         "c51f 001f"},
         {"fill_from_outside_the_buffer_fills_nothing",
          [] {
 	         DWORD written = 1;

@@ -3,8 +3,10 @@
 // on consoles that Wine cannot give it (every output mode interpreted as the
 // host does, a host without VT processing or without the erase of the
 // scrollback, a window panned right, a pseudo-console, writes that fail or
-// fall short). Whatever the console, once the program has cleared it every
-// cell of the buffer is blank in the current colours, the cursor and the
+// fall short, the current colours with reverse video and underline, hosts
+// of earlier years). Whatever the console, once the program has cleared it
+// every cell of the buffer is blank in the current colours, without their
+// flags, as the host's own erase leaves it, the cursor and the
 // window are at the top-left, the mode is as found, and the dialogue starts
 // at the top-left. Where the host takes VT processing, it must itself have
 // parsed the erase of the screen and then of the scrollback: behind a
@@ -31,6 +33,7 @@ namespace {
 using console_host::console;
 
 using console_host::Console;
+using console_host::Version;
 
 struct ConsoleCase : program::Case {
 	std::uint32_t mode;
@@ -52,6 +55,27 @@ const ConsoleCase console_cases[] = {
         {"write_fails", 0x3, [](Console &c) { c.write_fails = true; }},
         // ESC[H ESC[2J taken, ESC[3J not.
         {"short_write", 0x3, [](Console &c) { c.write_limit = 7; }},
+        // A program before it left reverse video and underline on.
+        {"reverse_video_and_underline", 0x3,
+         [](Console &c) {
+	         c.attributes |= console_host::reverse_video | console_host::underscore;
+         }},
+        // Hosts of earlier years, whose ESC[H, ESC[2J and ESC[3J differ.
+        {"host_of_2019_11", 0x3, [](Console &c) { c.version = Version::of_2019_11; }},
+        {"host_of_2019_11_panned_right", 0x3,
+         [](Console &c) {
+	         c.version = Version::of_2019_11;
+	         c.window_left = 40;
+         },
+         120},
+        {"host_of_2020", 0x3, [](Console &c) { c.version = Version::of_2020; }},
+        {"host_of_2020_panned_right", 0x3,
+         [](Console &c) {
+	         c.version = Version::of_2020;
+	         c.window_left = 40;
+         },
+         120},
+        {"host_of_2022_08", 0x3, [](Console &c) { c.version = Version::of_2022_08; }},
 };
 
 constexpr std::uint16_t first_colours = 0x0c;   // light red on black
@@ -123,18 +147,20 @@ TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
 		        << "the fixture's output does not reach below the largest window";
 	}
 	const bool takes_vt = !console.refuses_vt && !console.write_fails;
+	const console_host::Cell blank{
+	        ' ', static_cast<std::uint16_t>(console.attributes & console_host::colours)};
 	std::string output;
 	const int status = run_program("3 4\n", output);
 
 	// What is left is listed by row: its text (an escape sequence shows
-	// as ESC and what followed it), or that its blanks have other colours.
+	// as ESC and what followed it), or that its blanks have other attributes.
 	std::vector<std::string> rows_left;
 	for (int row = 0; row < console.rows; ++row)
 		for (int column = 0; column < console.columns; ++column)
-			if (console.at(row, column) != console_host::Cell{' ', current_colours}) {
+			if (console.at(row, column) != blank) {
 				const std::string text = console.text(row);
 				rows_left.push_back("row " + std::to_string(row) + ": " +
-				                    (text.empty() ? "blanks in other colours"
+				                    (text.empty() ? "blanks in other attributes"
 				                                  : "'" + text + "'"));
 				break;
 			}

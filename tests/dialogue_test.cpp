@@ -115,14 +115,18 @@ TEST(PromptDriver, GetsEachPromptBeforeItAnswers)
 
 // A test that gives up on a program that hangs kills it and all it started:
 // under Wine, the Windows program runs in a process of Wine's, not in the
-// child itself. What a killed child leaves is handed to this process to reap.
+// child itself. So here the program runs behind a shell that waits for it,
+// which a kill of the child alone would leave running. What a killed child
+// leaves is handed to this process to reap.
 TEST(GivingUp, LeavesNoProcessOfTheProgramBehind)
 {
 	ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+	std::vector<std::string> behind_a_shell = {"/bin/sh", "-c", "\"$@\"; :", "sh"};
+	behind_a_shell.insert(behind_a_shell.end(), program::command.begin(), program::command.end());
 	pid_t group = -1;
 	int input_held_open = -1; // so that only the kill can end the program, not end of input
 	{
-		child::Process process = child::start(program::command);
+		child::Process process = child::start(behind_a_shell);
 		ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 		group = process.pid;
 		input_held_open = dup(process.input);

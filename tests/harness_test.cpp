@@ -4,12 +4,15 @@
 #include "child_process.hpp"
 #include "program.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,20 +57,39 @@ TEST_P(Harness, ReportsWhatTheChildDid)
 INSTANTIATE_TEST_SUITE_P(Cases, Harness, testing::ValuesIn(harness_cases),
                          testing::PrintToStringParamName());
 
+// A program that cannot start says why on standard error (Wine: "wine:
+// failed to open ..."); a wait for its prompt that fails reports it, and the
+// run's outcome still holds all of it.
+TEST(Waiting, ReportsStandardErrorWhenOutputEnds)
+{
+	child::Process process = child::start(
+	        {"/bin/sh", "-c", "echo 'wine: failed to open \"x.exe\": c0000135' >&2; exit 53"});
+	EXPECT_NONFATAL_FAILURE(child::wait_for(process, "Enter Number1 : "),
+	                        "wine: failed to open \"x.exe\": c0000135");
+	const child::Outcome outcome = child::finish(process, "");
+	EXPECT_EQ(outcome.errors, "wine: failed to open \"x.exe\": c0000135\n");
+	EXPECT_EQ(outcome.exit_status, 53);
+}
+
 // A run under Wine that fails before any output is tried once more; one that
 // writes something, or runs natively, is taken as it ended.
 class WineRetry : public testing::Test {
       protected:
-	// One file a test, since CTest runs tests side by side.
-	std::string tries = testing::TempDir() + "sumprod-tries-" +
-	                    testing::UnitTest::GetInstance()->current_test_info()->name();
+	// In a folder of this test's own, made afresh: tests run side by side,
+	// and so may whole test runs.
+	std::string folder;
+	std::string tries;
 	void SetUp() override
 	{
-		std::remove(tries.c_str());
+		std::string name = testing::TempDir() + "sumprod-retry-XXXXXX";
+		ASSERT_NE(mkdtemp(name.data()), nullptr) << std::strerror(errno);
+		folder = name;
+		tries = folder + "/tries";
 	}
 	void TearDown() override
 	{
 		std::remove(tries.c_str());
+		rmdir(folder.c_str());
 	}
 
 	// Fails without output on the first try and works on the second,
