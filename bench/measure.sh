@@ -17,12 +17,22 @@ printf 'int main(void){return 0;}\n' >"$work/empty.c"
 cc -O2 "$work/empty.c" -o "$work/empty"
 python3 -c "import sys; sys.stdout.write('0' * $digits + '7 5\n')" >"$work/long.txt"
 
+fail() {
+	echo "measure.sh: $*" >&2
+	exit 1
+}
+# A run that fails measures nothing, and says so.
 instructions() { # command... < input
-	valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-		sed -n 's/.*Collected : //p'
+	local report
+	report=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null) ||
+		fail "$* ended with status $? under callgrind: $(tail -n 5 <<<"$report")"
+	sed -n 's/.*Collected : //p' <<<"$report"
 }
 peak_kib() { # command... < input
-	/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+	local report
+	report=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null) ||
+		fail "$* ended with status $? under GNU time: $report"
+	tail -n 1 <<<"$report"
 }
 
 empty=$(instructions "$work/empty" </dev/null)
@@ -32,7 +42,7 @@ empty_kib=$(peak_kib "$work/empty" </dev/null)
 long_kib=$(peak_kib "$program" <"$work/long.txt")
 bytes=$(stat -c %s "$work/long.txt")
 for figure in "$empty" "$dialogue" "$long" "$empty_kib" "$long_kib"; do
-	[[ $figure =~ ^[0-9]+$ ]] || { echo "measure.sh: a run gave no figure" >&2; exit 1; }
+	[[ $figure =~ ^[0-9]+$ ]] || fail "a run gave no figure"
 done
 
 echo "empty C program:       $empty instructions, $empty_kib KiB peak"

@@ -6,7 +6,9 @@
 # once Wine's console reads the terminal, and the median of several runs is
 # printed, in seconds and as a ratio to the floor's: the seconds belong to
 # the machine, the ratios to the programs. A run that has not ended after
-# SUMPROD_BENCH_LIMIT seconds (default 60) is stopped and fails the benchmark.
+# SUMPROD_BENCH_LIMIT seconds (default 60) is stopped and fails the benchmark,
+# and so does one whose screen, as the terminal draws what Wine's console
+# wrote, does not end in the dialogue (the empty program's in nothing).
 # Needs MinGW-w64, Wine and python3.
 #   bench/wine-terminal.sh [runs] exe...     (runs default 15)
 set -euo pipefail
@@ -56,10 +58,64 @@ x86_64-w64-mingw32-gcc-posix -O2 -static "$work/floor.c" -o "$work/floor.exe"
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 
 for exe in "$work/empty.exe" "$work/floor.exe" "${exes[@]}"; do
-	python3 - "$runs" "$exe" "$work/medians" "${SUMPROD_BENCH_LIMIT:-60}" <<'PYTHON'
+	python3 - "$runs" "$exe" "$work/medians" "${SUMPROD_BENCH_LIMIT:-60}" "${SUMPROD_BENCH_TYPED:-3 4}" \
+		<<'PYTHON'
 import os, pty, select, signal, statistics, struct, sys, termios, time, fcntl
 
 runs, exe, medians, limit = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
+typed_line = sys.argv[5].encode()
+ROWS, COLUMNS = 24, 80
+# The dialogue's last rows as the screen shows them, for "3 4" and Enter.
+DIALOGUE = ["Enter Number1 : 3 4", "Enter Number2 : sum = 7", "Multi of SUM = 12"]
+
+
+def screen(shown):
+    """The rows a terminal shows after the bytes Wine's console wrote, with
+    the sequences that console uses: it draws each character between
+    ESC[?25l and ESC[?25h and a blank as ESC[K ESC[1C."""
+    grid = [[" "] * COLUMNS for _ in range(ROWS)]
+    row = column = 0
+    text = shown.decode("latin-1")
+    i = 0
+    while i < len(text):
+        c = text[i]
+        i += 1
+        if c == "\x1b" and text[i:i + 1] == "[":
+            end = i + 1
+            while end < len(text) and not "@" <= text[end] <= "~":
+                end += 1
+            parameters, final = text[i + 1:end], text[end:end + 1]
+            i = end + 1
+            numbers = [int(p) if p.isdigit() else 0 for p in parameters.lstrip("?").split(";")]
+            if parameters.startswith("?") or final == "m":
+                continue  # the cursor shown or hidden; colours
+            if final == "H":
+                row = min(max(numbers[0], 1), ROWS) - 1
+                column = min(max(numbers[1], 1), COLUMNS) - 1 if len(numbers) > 1 else 0
+            elif final == "C":
+                column = min(column + max(numbers[0], 1), COLUMNS - 1)
+            elif final == "K" and numbers[0] == 0:
+                grid[row][column:] = [" "] * (COLUMNS - column)
+            elif final == "J" and numbers[0] == 2:
+                grid = [[" "] * COLUMNS for _ in range(ROWS)]
+            elif final == "J" and numbers[0] == 3:
+                pass  # the scrollback, which this screen does not keep
+            else:
+                sys.exit(f"{exe}: Wine's console wrote ESC[{parameters}{final}, which this screen does not know")
+        elif c == "\r":
+            column = 0
+        elif c == "\n":
+            row += 1
+            if row == ROWS:
+                grid = grid[1:] + [[" "] * COLUMNS]
+                row -= 1
+        elif c >= " ":
+            grid[row][column] = c
+            column = min(column + 1, COLUMNS - 1)
+    rows = ["".join(characters).rstrip() for characters in grid]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
 
 def one_run():
     start = time.perf_counter()
@@ -78,7 +134,7 @@ def one_run():
             sys.exit(f"{exe}: a run did not end within {limit:g} s and was stopped"
                      f" (typed: {typed}); the terminal showed {shown[-200:]!r}")
         if not typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
-            os.write(terminal, b"3 4\r")
+            os.write(terminal, typed_line + b"\r")
             typed = True
         if select.select([terminal], [], [], 0.001)[0]:
             try:
@@ -89,8 +145,11 @@ def one_run():
     os.close(terminal)
     # A run that failed measures nothing: the dialogue must have ended well.
     status = os.waitstatus_to_exitcode(ended[1])
-    if status != 0 or (b"Enter Number1" in shown and b"Multi of SUM = 12" not in shown):
-        sys.exit(f"{exe}: exit status {status}, the terminal showed {shown[-200:]!r}")
+    rows = screen(shown)
+    expected = [] if os.path.basename(exe) == "empty.exe" else DIALOGUE
+    if status != 0 or rows[len(rows) - len(expected):] != expected:
+        sys.exit(f"{exe}: exit status {status}; the screen ends in {rows[-3:]},"
+                 f" not {expected}; the terminal got {shown[-200:]!r}")
     return elapsed
 
 one_run()  # the first run loads what the later ones find in the page cache
