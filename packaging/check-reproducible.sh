@@ -1,26 +1,47 @@
 #!/usr/bin/env bash
 # Checks that the packages in build/packages are built again bit for bit
-# from a copy of the sources in other conditions, and the times stamped in
-# them; packaging/README.md lists which conditions and which times. Run
-# after the package and package-windows workflows.
+# from a source archive of the same commit in other conditions, and the
+# times stamped in them; packaging/README.md lists which conditions and
+# which times. Run after the package and package-windows workflows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+fail() {
+	printf 'check-reproducible: %s\n' "$@" >&2
+	exit 1
+}
 packages=build/packages
+
+# What the check needs, all named in one go, each with what makes it,
+# before any tool has a chance to fail on it.
+missing=()
+for tool in faketime:faketime diffoscope:diffoscope-minimal dpkg-parsechangelog:dpkg-dev; do
+	command -v "${tool%:*}" >/dev/null || missing+=("${tool%:*}: apt-get install ${tool#*:}")
+done
+if [[ -f build/release/CMakeCache.txt ]]; then
+	version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
+	for package in sumprod-$version-Linux.tar.gz sumprod_${version}_amd64.deb; do
+		[[ -f $packages/$package ]] || missing+=("$packages/$package: cmake --workflow --preset package")
+	done
+else
+	missing+=("build/release and its packages: cmake --workflow --preset package")
+fi
+if [[ -f build/windows/CMakeCache.txt ]]; then
+	[[ -z ${version:-} || -f $packages/sumprod-$version-win64.zip ]] ||
+		missing+=("$packages/sumprod-$version-win64.zip: cmake --workflow --preset package-windows")
+else
+	missing+=("build/windows and its zip: cmake --workflow --preset package-windows")
+fi
+((${#missing[@]} == 0)) || fail "nothing is checked, since these are missing:" "${missing[@]/#/  }"
+tarball=sumprod-$version-Linux.tar.gz
+deb=sumprod_${version}_amd64.deb
+
 # On another file system where one is at hand (a tmpfs lists a folder's
 # files in another order than ext4 does).
 scratch=/tmp
 [[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
 work=$(mktemp -d "$scratch/sumprod-rebuild.XXXXXX")
 trap 'rm -rf "$work" || true' EXIT
-fail() {
-	echo "check-reproducible: $*" >&2
-	exit 1
-}
-for tool in faketime:faketime diffoscope:diffoscope-minimal; do
-	command -v "${tool%:*}" >/dev/null ||
-		fail "${tool%:*} is not installed (Debian: apt-get install ${tool#*:})"
-done
 # The times of the entries of a tarball (a .tar.gz, or - for standard input)
 # as seconds since 1970, one a line, sorted and without repeats.
 entry_times() {
@@ -28,13 +49,23 @@ entry_times() {
 		while read -r time; do date -u -d "$time" +%s; done
 }
 
-# What a clone of the same commit gives: the same files and history, with
-# new times and the modes that umask 002 gives, owned by whoever builds them.
-# As root, that is an ordinary user, so that a package whose files took
-# their owner from the builder differs.
+# The sources as a distribution gets them: a source archive of the commit
+# (git archive, with what is not committed yet, so that the packages of a
+# work tree can be checked too), or, without git history, a copy of the
+# tree. Unpacked with new times and the modes that umask 002 gives, owned
+# by whoever builds them. As root, that is an ordinary user, so that a
+# package whose files took their owner from the builder differs.
 copy=$work/elsewhere/sumprod
 mkdir -p "$copy"
-(umask 002 && tar -c --exclude=./build . | tar -x --no-same-permissions --touch -C "$copy")
+if [[ -d .git ]]; then
+	source="a git archive of $(git rev-parse --short HEAD)"
+	tree=$(git -c user.name=sumprod -c user.email=sumprod@localhost stash create)
+	[[ -z $tree ]] || source="$source with the changes not committed"
+	git archive --format=tar "${tree:-HEAD}" | (umask 002 && tar -x --no-same-permissions --touch -C "$copy")
+else
+	source="a copy of the tree"
+	(umask 002 && tar -c --exclude=./build . | tar -x --no-same-permissions --touch -C "$copy")
+fi
 builder=()
 if ((EUID == 0)); then
 	builder=(runuser -u nobody --)
@@ -44,7 +75,6 @@ fi
 in_copy() { # command... (run in the copy, as the builder)
 	"${builder[@]}" sh -c 'cd "$1" && umask 002 && shift && exec "$@"' sh "$copy" "$@"
 }
-
 rebuild() { # command... (in the copy, in the varied conditions)
 	in_copy env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 \
 		faketime -f +400d "$@"
@@ -59,7 +89,7 @@ settings() { # build folder
 }
 mapfile -t release_settings < <(settings build/release)
 mapfile -t windows_settings < <(settings build/windows)
-echo "== rebuilding the packages in $copy${builder:+ as nobody}"
+echo "== rebuilding the packages from $source, in $copy${builder:+ as nobody}"
 # The package workflows' steps, with the settings, which a workflow cannot take.
 rebuild sh -c 'cmake --preset release --fresh "$@" && cmake --build --preset release &&
 	cpack --preset package' sh "${release_settings[@]}" >"$work/package.log" 2>&1 ||
@@ -88,6 +118,10 @@ same_packages() { # folder folder
 	done
 	return $different
 }
+# The packages of a rebuilt tree are this tree's.
+rebuilt_the_same() { # tree
+	same_packages "$packages" "$1/$packages"
+}
 # Every entry of a tarball, or every file of a Debian package, carries the time.
 stamped() { # seconds package
 	local times
@@ -100,53 +134,33 @@ stamped() { # seconds package
 }
 . packaging/check-rejects.sh
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
-tarball=sumprod-$version-Linux.tar.gz
-deb=sumprod_${version}_amd64.deb
 echo "== each comparison shown a wrong input, made in $work/wrong"
-mkdir "$work/wrong"
-cp "$packages"/* "$work/wrong"
-printf x >>"$work/wrong/$deb.sha256"
-rejects "the packages' bytes" same_packages "$packages" "$work/wrong"
-rm "$work/wrong/$deb.sha256"
-rejects "the packages made" same_packages "$packages" "$work/wrong"
-rejects "a tarball's times" stamped 1 "$packages/$tarball"
-rejects "a Debian package's times" stamped 1 "$packages/$deb"
+mkdir -p "$work/wrong/tree/$packages"
+cp "$copy/$packages"/* "$work/wrong/tree/$packages"
+printf x >>"$work/wrong/tree/$packages/$deb"
+rejects "a rebuild that differs" "$deb differs when built again" rebuilt_the_same "$work/wrong/tree"
+rm "$work/wrong/tree/$packages/$deb.sha256"
+rejects "a rebuild with a file missing" "holds other files" rebuilt_the_same "$work/wrong/tree"
+rejects "a tarball's times" "not 1" stamped 1 "$packages/$tarball"
+rejects "a Debian package's times" "not 1" stamped 1 "$packages/$deb"
 
 echo "== the packages built again"
-same_packages "$packages" "$copy/$packages" >&2 || fail "the packages are not reproducible"
-echo "check-reproducible: all 6 files are the same when built again"
+rebuilt_the_same "$copy" >&2 || fail "the packages are not reproducible"
+echo "check-reproducible: all 6 files are the same when built again from $source"
 
-# Times: the commit's when SOURCE_DATE_EPOCH is unset...
-stamped "$(git log -1 --format=%ct)" "$packages/$tarball" || fail "not the commit's time"
+# Times: the changelog's top entry's when SOURCE_DATE_EPOCH is unset, not
+# the commit's...
+changelog_time=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+[[ -z $(git log -1 --format=%ct 2>/dev/null) || $(git log -1 --format=%ct) != "$changelog_time" ]] ||
+	echo "check-reproducible: the commit's time is the changelog's, so the check below cannot tell them apart"
+stamped "$changelog_time" "$packages/$tarball" || fail "not the changelog's time"
+stamped "$changelog_time" "$packages/$deb" || fail "not the changelog's time"
 # ...and SOURCE_DATE_EPOCH's when it is set.
 in_copy env SOURCE_DATE_EPOCH=1700000000 cmake --workflow --preset package --fresh \
 	>"$work/epoch.log" 2>&1 || { cat "$work/epoch.log"; fail "the package workflow failed"; }
 stamped 1700000000 "$copy/$packages/$tarball" || fail "not SOURCE_DATE_EPOCH"
 stamped 1700000000 "$copy/$packages/$deb" || fail "not SOURCE_DATE_EPOCH"
-# The commit's date, not its author's: they differ after an amend or a rebase.
-git_in_copy() { # git argument...
-	in_copy env GIT_AUTHOR_DATE=@1600000000 GIT_COMMITTER_DATE=@1650000000 \
-		git -c user.name=sumprod -c user.email=sumprod@localhost "$@"
-}
-git_in_copy commit -q --allow-empty -m "authored long before it was committed"
-in_copy env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
-	>"$work/commit-date.log" 2>&1 || { cat "$work/commit-date.log"; fail "the package workflow failed"; }
-stamped 1650000000 "$copy/$packages/$tarball" || fail "not the commit's date (the author's is 1600000000)"
-# Without its git history, inside another repository (a source tarball
-# unpacked in someone's own tree), the date of the changelog's newest entry,
-# not the time of that repository's commit.
-rm -rf "$copy/.git"
-outer=$(dirname "$copy")
-"${builder[@]}" git -C "$outer" init -q
-"${builder[@]}" env GIT_AUTHOR_DATE=@1500000000 GIT_COMMITTER_DATE=@1500000000 \
-	git -C "$outer" -c user.name=other -c user.email=other@localhost commit -q --allow-empty -m other
-changelog_time=$(dpkg-parsechangelog -l build/release/debian/changelog -S Timestamp)
-in_copy env -u SOURCE_DATE_EPOCH cmake --workflow --preset package --fresh \
-	>"$work/no-git.log" 2>&1 || { cat "$work/no-git.log"; fail "the package workflow failed"; }
-stamped "$changelog_time" "$copy/$packages/$tarball" ||
-	fail "without git history, inside another repository, not the changelog's time"
-# With no dpkg-parsechangelog either (one that cannot run stands for one not
+# With no dpkg-parsechangelog (one that cannot run stands for one not
 # installed), there is no time to stamp: packaging must stop, not make one up.
 rm -rf "${copy:?}/$packages"
 if in_copy env -u SOURCE_DATE_EPOCH sh -c 'cmake --preset release --fresh \
@@ -159,6 +173,5 @@ grep -q "No time for the packages' entries" "$work/no-time.log" ||
 	{ cat "$work/no-time.log"; fail "with no time to be had, packaging failed for another reason"; }
 [[ -z $(find "$copy/$packages" -name '*.tar.gz' -o -name '*.deb' 2>/dev/null) ]] ||
 	fail "with no time to be had, packages were made"
-echo "check-reproducible: every entry carries the commit's time (not its author's)," \
-	"SOURCE_DATE_EPOCH when set, or the changelog's date without git history (even inside" \
-	"another repository); with none of them, packaging stops"
+echo "check-reproducible: every entry carries the changelog's time, or SOURCE_DATE_EPOCH when set;" \
+	"with neither, packaging stops"

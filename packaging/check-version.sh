@@ -1,42 +1,52 @@
 #!/usr/bin/env bash
 # Checks that a version names one set of packages, from the sources alone:
-# project() in CMakeLists.txt, the manual page's footer and the top entry of
-# packaging/changelog name the same version; and, in a tree with its own git
+# the top entry of packaging/changelog, project() in CMakeLists.txt and the
+# manual page's footer name the same version; and, in a tree with its own git
 # history, when that entry is a release, no file that goes into a package
 # has changed since the commit that released it. check-release.sh runs it
 # first, with the version its build was configured for, which the sources'
-# must then be; it needs no build.
+# must then be; it needs no build. Every disagreement is named in one run,
+# each with what to change: the files that name an older version follow the
+# newest.
 #   packaging/check-version.sh [version]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() {
-	echo "check-version: $*" >&2
+	printf 'check-version: %s\n' "$@" >&2
 	exit 1
 }
 # What goes into a package, or decides how it is built.
 shipped=(src CMakeLists.txt CMakePresets.json cmake man LICENSE packaging
 	':!packaging/check-*.sh' ':!packaging/README.md')
 
-version=$(sed -n '/^project(/,/)/s/^ *VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
-[[ -n $version ]] || fail "CMakeLists.txt: no VERSION in project()"
-[[ -z ${1:-} || $1 == "$version" ]] ||
-	fail "the build was configured for version $1, but the sources say $version:" \
-		"configure it again and make the packages again"
-manual_os=$(sed -n 's/^\.Os //p' man/sumprod.1)
-[[ $manual_os == "sumprod $version" ]] ||
-	fail "man/sumprod.1 has '.Os $manual_os', but project() says version $version: make it '.Os sumprod $version'"
-# The maintainer is filled in at configure time; any will do to read the rest.
-changelog=$(sed 's/@SUMPROD_MAINTAINER@/sumprod <sumprod@localhost>/' packaging/changelog)
+project_version=$(sed -n '/^project(/,/)/s/^ *VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+manual_version=$(sed -n 's/^\.Os sumprod //p' man/sumprod.1)
 field() { # name
-	dpkg-parsechangelog -l- -S "$1" <<<"$changelog"
+	dpkg-parsechangelog -l packaging/changelog -S "$1"
 }
 changelog_version=$(field Version)
-[[ $changelog_version == "$version" ]] ||
-	fail "packaging/changelog begins with version $changelog_version, but project() says $version:" \
-		"open an entry for $version at its top, or make project() follow the top entry"
 distribution=$(field Distribution)
-echo "check-version: $version in project(), man/sumprod.1 and packaging/changelog ($distribution)"
+
+# The newest version any of them names is the one the others must follow.
+newest=$changelog_version
+for other in "$project_version" "$manual_version"; do
+	if [[ $other =~ ^[0-9][0-9A-Za-z.+~-]*$ ]] && dpkg --compare-versions "$other" gt "$newest"; then
+		newest=$other
+	fi
+done
+problems=()
+[[ $changelog_version == "$newest" ]] ||
+	problems+=("packaging/changelog begins with version $changelog_version: open an entry for $newest at its top (dch -c packaging/changelog -v $newest)")
+[[ $project_version == "$newest" ]] ||
+	problems+=("CMakeLists.txt: project() says VERSION ${project_version:-(none)}: make it VERSION $newest")
+[[ $manual_version == "$newest" ]] ||
+	problems+=("man/sumprod.1: the footer is '$(sed -n 's/^\.Os //p' man/sumprod.1)': make it '.Os sumprod $newest'")
+[[ -z ${1:-} || $1 == "$project_version" ]] ||
+	problems+=("the build was configured for version $1, but CMakeLists.txt says ${project_version:-(none)}: configure it again and make the packages again")
+((${#problems[@]} == 0)) || fail "${problems[@]}"
+version=$newest
+echo "check-version: $version in packaging/changelog, CMakeLists.txt and man/sumprod.1 ($distribution)"
 
 if [[ $distribution == UNRELEASED ]]; then
 	echo "check-version: $version is not released yet"
@@ -54,11 +64,11 @@ if [[ -z $release ]]; then
 	echo "check-version: $version is being released: its entry is not committed yet"
 	exit 0
 fi
+# Against the release's commit: what was committed since, and what is not
+# committed yet.
 changed=$( (git diff --name-only "$release" -- "${shipped[@]}" &&
 	git ls-files --others --exclude-standard -- "${shipped[@]}") | LC_ALL=C sort -u)
 [[ -z $changed ]] ||
-	fail "packaging/changelog's top entry releases $version, in commit ${release:0:12}," \
-		"but these files that go into the packages have changed since:" $changed "-" \
-		"open a new entry at the top of packaging/changelog with the distribution UNRELEASED" \
-		"(dch -i), and turn it into a release (dch -r) when the packages are released"
+	fail "packaging/changelog's top entry releases $version, in commit ${release:0:12}, but these files that go into the packages have changed since: $(echo $changed)" \
+		"open a new entry at the top of packaging/changelog (dch -c packaging/changelog -i), make CMakeLists.txt and man/sumprod.1 follow it, and release it (dch -c packaging/changelog -r) when the packages are released"
 echo "check-version: $version was released in commit ${release:0:12}, and what the packages hold is unchanged since"

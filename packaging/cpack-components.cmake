@@ -4,10 +4,9 @@
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   if(NOT "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
     message(FATAL_ERROR "No time for the packages' entries, and none is made up:"
-      " SOURCE_DATE_EPOCH is unset, the sources have no git history, and"
-      " dpkg-parsechangelog could not read packaging/changelog's date when the build was"
-      " configured. Set SOURCE_DATE_EPOCH, package from a git clone, or install"
-      " dpkg-parsechangelog (Debian: apt-get install dpkg-dev) and configure again.")
+      " SOURCE_DATE_EPOCH is unset, and dpkg-parsechangelog could not read"
+      " packaging/changelog's date when the build was configured. Set SOURCE_DATE_EPOCH, or"
+      " install dpkg-parsechangelog (Debian: apt-get install dpkg-dev) and configure again.")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}")
 endif()

@@ -6,8 +6,11 @@
 #   ZIP  program, license             sumprod.exe, LICENSE.txt, README.txt
 # A plain install takes all but the Debian files.
 include(GNUInstallDirs)
-set(SUMPROD_MAINTAINER "sumprod maintainers <maintainers@sumprod.example.org>"
-  CACHE STRING "Who answers for the Debian package: its Maintainer field and changelog")
+# The project's own address: upstream's contact in the copyright file, and
+# the Debian package's maintainer unless a packager names one of their own.
+set(SUMPROD_CONTACT "sumprod maintainers <maintainers@sumprod.example.org>")
+set(SUMPROD_MAINTAINER "${SUMPROD_CONTACT}"
+  CACHE STRING "Who answers for the Debian package: its Maintainer field, and nothing else")
 include(${PROJECT_SOURCE_DIR}/packaging/source-date.cmake)
 
 if(WIN32)
@@ -41,5 +44,6 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-components.c
 # Quoted: an empty value must stay set, or the guard in cpack-components.cmake
 # would not see it.
 set(CPACK_SUMPROD_SOURCE_DATE_EPOCH "${SUMPROD_SOURCE_DATE_EPOCH}")
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-one-version.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-reproducible.cmake)
 include(CPack)
