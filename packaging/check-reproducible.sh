@@ -15,7 +15,7 @@ packages=build/packages
 # What the check needs, all named in one go, each with what makes it,
 # before any tool has a chance to fail on it.
 missing=()
-for tool in faketime:faketime diffoscope:diffoscope-minimal dpkg-parsechangelog:dpkg-dev; do
+for tool in faketime:faketime diffoscope:diffoscope-minimal dpkg-parsechangelog:dpkg-dev reprotest:reprotest; do
 	command -v "${tool%:*}" >/dev/null || missing+=("${tool%:*}: apt-get install ${tool#*:}")
 done
 if [[ -f build/release/CMakeCache.txt ]]; then
@@ -132,6 +132,20 @@ stamped() { # seconds package
 	fi
 	[[ $times == "$1" ]] || { echo "the entries of $2 carry the times $times, not $1"; return 1; }
 }
+# Debian's reprotest builds a tree twice, the second time with every
+# variation it knows: environment, build path, file order (on disorderfs,
+# where FUSE is at hand), home, kernel personality, locale, number of CPUs,
+# clock, time zone, umask, address space layout, host and domain names. Not
+# the user, which needs sudo and users set aside for it: the rebuild above
+# runs as another user. It compares the two builds' packages with diffoscope.
+vary=+all,-user_group
+[[ -c /dev/fuse ]] && command -v disorderfs >/dev/null || {
+	vary=$vary,-fileordering
+	echo "check-reproducible: no FUSE or disorderfs here, so reprotest does not vary the file order"
+}
+reprotest_same() { # tree build-command
+	(cd "$1" && TMPDIR=$work reprotest --vary="$vary" "$2" 'build/packages/*')
+}
 . packaging/check-rejects.sh
 
 echo "== each comparison shown a wrong input, made in $work/wrong"
@@ -141,12 +155,28 @@ printf x >>"$work/wrong/tree/$packages/$deb"
 rejects "a rebuild that differs" "$deb differs when built again" rebuilt_the_same "$work/wrong/tree"
 rm "$work/wrong/tree/$packages/$deb.sha256"
 rejects "a rebuild with a file missing" "holds other files" rebuilt_the_same "$work/wrong/tree"
+mkdir "$work/wrong/dated"
+rejects "reprotest, shown a build that writes the time" "experiment-1" \
+	reprotest_same "$work/wrong/dated" 'mkdir -p build/packages && date +%s%N >build/packages/stamp'
 rejects "a tarball's times" "not 1" stamped 1 "$packages/$tarball"
 rejects "a Debian package's times" "not 1" stamped 1 "$packages/$deb"
 
 echo "== the packages built again"
 rebuilt_the_same "$copy" >&2 || fail "the packages are not reproducible"
 echo "check-reproducible: all 6 files are the same when built again from $source"
+echo "== the packages built twice more by reprotest ($vary), from $source"
+mkdir "$work/reprotest"
+cp -a "$copy/." "$work/reprotest"
+rm -rf "${work:?}/reprotest/build"
+build_both="cmake --preset release --fresh$(printf ' %q' "${release_settings[@]}") &&
+	cmake --build --preset release && cpack --preset package &&
+	cmake --preset windows --fresh$(printf ' %q' "${windows_settings[@]}") &&
+	cmake --build --preset windows && cpack --preset package-windows"
+reprotest_same "$work/reprotest" "$build_both" >"$work/reprotest.log" 2>&1 ||
+	{ cat "$work/reprotest.log"; fail "reprotest finds the packages not reproducible"; }
+grep -c '^[0-9a-f]\{64\}  ./build/packages/' "$work/reprotest.log" | grep -qx 6 ||
+	{ cat "$work/reprotest.log"; fail "reprotest did not compare all six files"; }
+echo "check-reproducible: reprotest finds all 6 files the same"
 
 # Times: the changelog's top entry's when SOURCE_DATE_EPOCH is unset, not
 # the commit's...
