@@ -50,6 +50,16 @@ std::string colours(int row, int column)
 	return std::to_string(console.at(row, column).attributes);
 }
 
+// A console of the given version 120 columns wide, its window panned 40
+// columns right and the cursor in it, 10 columns from its left edge.
+void pan_right(Version version)
+{
+	console = Console(120, 100, 80, 25, 0x0c);
+	console.version = version;
+	console.window_left = 40;
+	console.cursor_column = 50;
+}
+
 // Attributes in hexadecimal, as Windows' headers write them.
 std::string hex(unsigned attributes)
 {
@@ -134,10 +144,7 @@ const RuleCase rule_cases[] = {
          "cursor 64,0 window 40,0 31 line 40"},
         {"erase_display_of_an_empty_buffer_moves_down_and_left_until_2020",
          [] {
-	         console = Console(120, 100, 80, 25, 0x0c);
-	         console.version = Version::of_2020;
-	         console.window_left = 40;
-	         console.cursor_column = 50;
+	         pan_right(Version::of_2020);
 	         write_vt("\033[2J");
 	         return place();
          },
@@ -204,10 +211,7 @@ const RuleCase rule_cases[] = {
          "cursor 24,0 window 0,0 line 17 [] 31 x 12"},
         {"erase_scrollback_of_2019_11_counts_the_column_from_the_window",
          [] {
-	         console = Console(120, 100, 80, 25, 0x0c);
-	         console.version = Version::of_2019_11;
-	         console.window_left = 40;
-	         console.cursor_column = 50;
+	         pan_right(Version::of_2019_11);
 	         write_vt("\033[3J");
 	         return place();
          },
