@@ -69,6 +69,6 @@ fi
 changed=$( (git diff --name-only "$release" -- "${shipped[@]}" &&
 	git ls-files --others --exclude-standard -- "${shipped[@]}") | LC_ALL=C sort -u)
 [[ -z $changed ]] ||
-	fail "packaging/changelog's top entry releases $version, in commit ${release:0:12}, but these files that go into the packages have changed since: $(echo $changed)" \
+	fail "packaging/changelog's top entry releases $version, in commit ${release:0:12}, but these files that go into the packages have changed since: ${changed//$'\n'/ }" \
 		"open a new entry at the top of packaging/changelog (dch -c packaging/changelog -i), make CMakeLists.txt and man/sumprod.1 follow it, and release it (dch -c packaging/changelog -r) when the packages are released"
 echo "check-version: $version was released in commit ${release:0:12}, and what the packages hold is unchanged since"
