@@ -58,12 +58,10 @@ x86_64-w64-mingw32-gcc-posix -O2 -static "$work/floor.c" -o "$work/floor.exe"
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 
 for exe in "$work/empty.exe" "$work/floor.exe" "${exes[@]}"; do
-	python3 - "$runs" "$exe" "$work/medians" "${SUMPROD_BENCH_LIMIT:-60}" "${SUMPROD_BENCH_TYPED:-3 4}" \
-		<<'PYTHON'
+	python3 - "$runs" "$exe" "$work/medians" "${SUMPROD_BENCH_LIMIT:-60}" <<'PYTHON'
 import os, pty, select, signal, statistics, struct, sys, termios, time, fcntl
 
 runs, exe, medians, limit = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
-typed_line = sys.argv[5].encode()
 ROWS, COLUMNS = 24, 80
 # The dialogue's last rows as the screen shows them, for "3 4" and Enter.
 DIALOGUE = ["Enter Number1 : 3 4", "Enter Number2 : sum = 7", "Multi of SUM = 12"]
@@ -134,7 +132,7 @@ def one_run():
             sys.exit(f"{exe}: a run did not end within {limit:g} s and was stopped"
                      f" (typed: {typed}); the terminal showed {shown[-200:]!r}")
         if not typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
-            os.write(terminal, typed_line + b"\r")
+            os.write(terminal, b"3 4\r")
             typed = True
         if select.select([terminal], [], [], 0.001)[0]:
             try:

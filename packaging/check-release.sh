@@ -147,10 +147,11 @@ build_version() { # build folder
 }
 # The folder holds this version's packages and their checksums alone, and
 # the checksums match.
+package_files=(sumprod-$version-Linux.tar.gz sumprod-$version-Linux.tar.gz.sha256
+	sumprod_${version}_amd64.deb sumprod_${version}_amd64.deb.sha256
+	sumprod-$version-win64.zip sumprod-$version-win64.zip.sha256)
 packages_folder() { # folder
-	files_are "$1" sumprod-$version-Linux.tar.gz sumprod-$version-Linux.tar.gz.sha256 \
-		sumprod_${version}_amd64.deb sumprod_${version}_amd64.deb.sha256 \
-		sumprod-$version-win64.zip sumprod-$version-win64.zip.sha256 || return 1
+	files_are "$1" "${package_files[@]}" || return 1
 	checksums_match "$1" || { echo "a checksum in $1 does not match its package"; return 1; }
 }
 tarball_right() { # tarball
@@ -197,6 +198,18 @@ zip_right() { # zip tested-exe
 		-D VERSION="$version" -D EXE="$unpacked/sumprod.exe" -P tests/check_windows_exe.cmake || return 1
 	python3 tests/check_manifest.py "$unpacked/sumprod.exe" "$version" || return 1
 	run_dialogues --windows -- wine "$unpacked/sumprod.exe" || { echo "the zip's program failed the dialogue"; return 1; }
+}
+# Two Debian packages, made by two maintainers, hold the same copyright
+# file and changelog.
+same_whoever_packages() { # package package
+	local first second file
+	first=$(mktemp -d "$work/deb.XXXXXX")
+	second=$(mktemp -d "$work/deb.XXXXXX")
+	dpkg-deb -x "$1" "$first" && dpkg-deb -x "$2" "$second" || return 1
+	for file in copyright changelog.gz; do
+		cmp "$first/usr/share/doc/sumprod/$file" "$second/usr/share/doc/sumprod/$file" ||
+			{ echo "the Debian package's $file depends on who packages it"; return 1; }
+	done
 }
 . packaging/check-rejects.sh
 
@@ -314,9 +327,13 @@ mkdir "$wrong/build-0"
 echo 'CMAKE_PROJECT_VERSION:STATIC=0.0.0' >"$wrong/build-0/CMakeCache.txt"
 rejects "a build configured for another version" "the build was configured for version 0.0.0" \
 	build_version "$wrong/build-0"
-cp -r "$packages" "$wrong/packages-extra" && touch "$wrong/packages-extra/sumprod_0.9_amd64.deb"
+# Each made of this version's files alone, whatever else build/packages holds.
+for folder in packages-extra packages-sums; do
+	mkdir "$wrong/$folder" && (cd "$packages" && cp "${package_files[@]}" "$wrong/$folder")
+done
+touch "$wrong/packages-extra/sumprod_0.9_amd64.deb"
 rejects "build/packages (another version's package)" "> sumprod_0.9_amd64.deb" packages_folder "$wrong/packages-extra"
-cp -r "$packages" "$wrong/packages-sums" && printf x >>"$wrong/packages-sums/sumprod-$version-win64.zip"
+printf x >>"$wrong/packages-sums/sumprod-$version-win64.zip"
 rejects "build/packages (a changed package)" "does not match its package" packages_folder "$wrong/packages-sums"
 # Packages of a program that gets the sum wrong, made as the real ones are.
 mkdir "$wrong/wrong-sum"
@@ -339,6 +356,14 @@ echo "  * An extra line." | gzip -9n >"$wrong/changelog/usr/share/doc/sumprod/ch
 dpkg-deb --root-owner-group -b "$wrong/changelog" "$wrong/changelog.deb" >/dev/null
 rejects "a Debian package with another changelog" "the package's changelog is not packaging/changelog" \
 	deb_right "$wrong/changelog.deb" "$maintainer"
+rejects "two packagers' changelogs that differ" "changelog.gz depends on who packages it" \
+	same_whoever_packages "$packages/sumprod_${version}_amd64.deb" "$wrong/changelog.deb"
+dpkg-deb --raw-extract "$packages/sumprod_${version}_amd64.deb" "$wrong/contact"
+sed -i "s/^Upstream-Contact: .*/Upstream-Contact: Another <another@example.org>/" \
+	"$wrong/contact/usr/share/doc/sumprod/copyright"
+dpkg-deb --root-owner-group -b "$wrong/contact" "$wrong/contact.deb" >/dev/null
+rejects "two packagers' copyright files that differ" "copyright depends on who packages it" \
+	same_whoever_packages "$packages/sumprod_${version}_amd64.deb" "$wrong/contact.deb"
 cp "$windows_exe" "$wrong/other.exe"
 printf x >>"$wrong/other.exe"
 rejects "a zip whose exe is not the tested one" "is not the executable the tests ran" \
@@ -446,14 +471,8 @@ another="Another Packager <another@example.org>"
 		cmake --preset windows -B "$work/distribution-windows" && cmake --build "$work/distribution-windows"
 ) >"$work/distribution.log" 2>&1 || { cat "$work/distribution.log"; fail "the build with Debian's flags failed"; }
 distribution_deb=$work/distribution/sumprod_${version}_amd64.deb
-dpkg-deb -x "$distribution_deb" "$work/distribution-deb"
-dpkg-deb -f "$distribution_deb" Maintainer | grep -qxF "$another" || fail "the package does not name its maintainer, $another"
-hardened "$work/distribution-deb/usr/bin/sumprod" || fail "the program built with Debian's flags"
-run_dialogues -- "$work/distribution-deb/usr/bin/sumprod" || fail "the program built with Debian's flags"
-dpkg-deb -x "$packages/sumprod_${version}_amd64.deb" "$work/release-deb"
-for file in copyright changelog.gz; do
-	cmp "$work/release-deb/usr/share/doc/sumprod/$file" "$work/distribution-deb/usr/share/doc/sumprod/$file" ||
-		fail "the Debian package's $file depends on who packages it ($maintainer, $another)"
-done
+deb_right "$distribution_deb" "$another" || fail "the Debian package built with Debian's flags is not as expected"
+same_whoever_packages "$packages/sumprod_${version}_amd64.deb" "$distribution_deb" ||
+	fail "the Debian package's contents depend on who packages it ($maintainer, $another)"
 
 echo "check-release: all packages and the install are as expected"

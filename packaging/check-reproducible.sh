@@ -181,7 +181,7 @@ echo "check-reproducible: reprotest finds all 6 files the same"
 # Times: the changelog's top entry's when SOURCE_DATE_EPOCH is unset, not
 # the commit's...
 changelog_time=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
-[[ -z $(git log -1 --format=%ct 2>/dev/null) || $(git log -1 --format=%ct) != "$changelog_time" ]] ||
+[[ $(git log -1 --format=%ct 2>/dev/null) != "$changelog_time" ]] ||
 	echo "check-reproducible: the commit's time is the changelog's, so the check below cannot tell them apart"
 stamped "$changelog_time" "$packages/$tarball" || fail "not the changelog's time"
 stamped "$changelog_time" "$packages/$deb" || fail "not the changelog's time"
