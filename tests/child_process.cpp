@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -310,14 +312,14 @@ bool wait_for(Process &process, std::string_view marker)
 		const int ready = poll(&fd, 1, milliseconds_left(deadline));
 		if (ready == 0) {
 			ADD_FAILURE() << "no \"" << marker << "\" in " << hang_limit.count()
-			              << " s; seen so far: \"" << process.seen << "\", standard error: \""
-			              << errors_so_far(process) << '"';
+			              << " s; seen so far: \"" << process.seen
+			              << "\", standard error: \"" << errors_so_far(process) << '"';
 			return false;
 		}
 		if (ready > 0 && !read_some(process.output, process.seen)) {
 			ADD_FAILURE() << "output ended before \"" << marker << "\"; seen: \""
-			              << process.seen << "\", standard error: \"" << errors_so_far(process)
-			              << '"';
+			              << process.seen << "\", standard error: \""
+			              << errors_so_far(process) << '"';
 			return false;
 		}
 	}
@@ -426,6 +428,95 @@ Outcome run(const std::vector<std::string> &command, std::string_view input, boo
 	if (failed_in_wine(second))
 		ADD_FAILURE() << "Wine failed twice before the program wrote anything:\nfirst run: "
 		              << first << "\nsecond run: " << second;
+	return second;
+}
+
+namespace {
+
+// Whether the child ended before the program showed that it ran (see
+// start_program), reading what its output has for it; false once the
+// program has shown it, or when the hang limit passes first, which is for
+// the test's own waits to report.
+bool ended_before_the_program_ran(Process &process, Stream output)
+{
+	const auto deadline = std::chrono::steady_clock::now() + hang_limit;
+	for (;;) {
+		if (output == Stream::terminal &&
+		    process.seen.find("\033[2J\033[3J") != std::string::npos)
+			return false;
+		if (output == Stream::pipe && !process.seen.empty())
+			return false;
+		struct stat file;
+		if (output == Stream::file && fstat(process.output_file, &file) == 0 &&
+		    file.st_size > 0)
+			return false;
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		if (output == Stream::terminal || output == Stream::pipe) {
+			if (!read_for(process, std::chrono::milliseconds(20)))
+				return true;
+			continue;
+		}
+		// Ended, but left for finish() to reap.
+		siginfo_t ended = {};
+		if (waitid(P_PID, static_cast<id_t>(process.pid), &ended,
+		           WEXITED | WNOHANG | WNOWAIT) != 0 ||
+		    ended.si_pid != 0)
+			return true;
+		poll(nullptr, 0, 20);
+	}
+}
+
+// A terminal's bytes as text, for a report: escape sequences dropped, but
+// for a move right, which Wine's console writes for blanks.
+std::string terminal_text(std::string_view bytes)
+{
+	std::string text;
+	for (std::size_t at = 0; at < bytes.size(); ++at) {
+		if (bytes[at] != '\033') {
+			if (bytes[at] != '\r')
+				text += bytes[at];
+			continue;
+		}
+		std::size_t end = at + 1;
+		if (end < bytes.size() && bytes[end] == '[')
+			while (++end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) {
+			}
+		if (end < bytes.size() && bytes[end] == 'C')
+			text.append(static_cast<std::size_t>(
+			                    std::max(1, std::atoi(bytes.substr(at + 2).data()))),
+			            ' ');
+		at = end;
+	}
+	return text;
+}
+
+// A run that ended before the program ran, as the test's report shows it.
+std::string report(const Outcome &outcome, Stream output)
+{
+	if (output != Stream::terminal)
+		return testing::PrintToString(outcome);
+	return "exit status " + std::to_string(outcome.exit_status) + ", signal " +
+	       std::to_string(outcome.signal) + "; the terminal showed:\n" +
+	       terminal_text(outcome.output);
+}
+
+} // namespace
+
+Process start_program(const std::vector<std::string> &command, Stream input, Stream output,
+                      bool windows)
+{
+	Process first = start(command, input, output);
+	if (!windows || !ended_before_the_program_ran(first, output))
+		return first;
+	const std::string first_report = report(finish(first), output);
+	std::printf("Wine ended before the program ran, so the run is tried again: %s\n",
+	            first_report.c_str());
+	Process second = start(command, input, output);
+	if (!ended_before_the_program_ran(second, output))
+		return second;
+	ADD_FAILURE() << "Wine ended twice before the program ran:\nfirst run: " << first_report
+	              << "\nsecond run: " << report(finish(second), output);
 	return second;
 }
 

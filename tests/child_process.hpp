@@ -49,13 +49,13 @@ std::ostream &operator<<(std::ostream &os, Stream stream);
 // whole group is killed and the child reaped, so that nothing it started
 // (Wine's processes among them) outlives the test.
 struct Process {
-	pid_t pid = -1;       // -1 once reaped
-	int input = -1;       // writes to the child's standard input (the terminal on a pty)
-	int output = -1;      // reads the child's standard output (the terminal on a pty)
-	int errors = -1;      // reads the child's standard error, when that is a pipe
-	int terminal = -1;    // reads the terminal, when standard output is not on it
-	int output_file = -1; // the file that is the child's standard output, if one is
-	std::string seen;     // everything read from output so far
+	pid_t pid = -1;          // -1 once reaped
+	int input = -1;          // writes to the child's standard input (the terminal on a pty)
+	int output = -1;         // reads the child's standard output (the terminal on a pty)
+	int errors = -1;         // reads the child's standard error, when that is a pipe
+	int terminal = -1;       // reads the terminal, when standard output is not on it
+	int output_file = -1;    // the file that is the child's standard output, if one is
+	std::string seen;        // everything read from output so far
 	std::string errors_seen; // standard error read so far, for a failure's report
 
 	Process() = default;
@@ -103,5 +103,16 @@ Outcome finish(Process &process, std::string_view input = {});
 // it is tried once more, and a second such failure fails the current test
 // with both runs' exit status and Wine's diagnostics.
 Outcome run(const std::vector<std::string> &command, std::string_view input, bool windows);
+
+// Starts the command as start() does. Under Wine (windows), waits until the
+// program shows that it has run: on a terminal the erases of its clear
+// sequence (its first bytes there, which Wine passes on as they are), on a
+// pipe any output, in a file any byte. A child that ends before that never
+// ran the program, whatever the command around it (Wine, cmd, a helper that
+// could not start it): the run is tried once more, saying so, and a second
+// such failure fails the current test with both runs' reports. A failure
+// after the program ran is the program's, and is never tried again.
+Process start_program(const std::vector<std::string> &command, Stream input, Stream output,
+                      bool windows);
 
 } // namespace child

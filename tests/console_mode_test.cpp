@@ -8,6 +8,7 @@
 #include "program.hpp"
 #include "screen.hpp"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -29,13 +30,9 @@ const ModeCase mode_cases[] = {
 
 class ConsoleMode : public testing::TestWithParam<ModeCase> {};
 
-// The helper's report decides, not Wine's exit status: Wine has been seen to
-// crash on its way out (status 127) after the helper had reported.
-TEST_P(ConsoleMode, IsLeftAsFound)
+// Everything the terminal showed, scrollback first, a line a row.
+std::string terminal_text(const child::Outcome &outcome)
 {
-	child::Process process = child::start(program::with_arguments(GetParam().mode),
-	                                      child::Stream::terminal, child::Stream::terminal);
-	const child::Outcome outcome = child::finish(process);
 	screen::Emulator emulator(child::terminal_rows, child::terminal_columns);
 	emulator.feed(outcome.output);
 	const screen::Screen shown = emulator.screen();
@@ -43,6 +40,17 @@ TEST_P(ConsoleMode, IsLeftAsFound)
 	for (const auto *rows : {&shown.scrollback, &shown.rows})
 		for (const std::string &row : *rows)
 			text += row + '\n';
+	return text;
+}
+
+// The helper's report decides, not Wine's exit status: Wine has been seen to
+// crash on its way out (status 127) after the helper had reported.
+TEST_P(ConsoleMode, IsLeftAsFound)
+{
+	child::Process process = child::start_program(program::with_arguments(GetParam().mode),
+	                                              child::Stream::terminal,
+	                                              child::Stream::terminal, program::windows);
+	const std::string text = terminal_text(child::finish(process));
 
 	std::smatch report;
 	ASSERT_TRUE(std::regex_search(
@@ -59,5 +67,31 @@ TEST_P(ConsoleMode, IsLeftAsFound)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleMode, testing::ValuesIn(mode_cases),
                          testing::PrintToStringParamName());
+
+// A helper that could not start the program (Wine has been seen to fail its
+// CreateProcess with error 1359 now and then) never ran it: the run is tried
+// again, and a second such failure fails the test with both reports. Here
+// the program is not there, so both runs fail.
+TEST(ConsoleModeHelper, ThatCannotStartTheProgramIsTriedAgainThenFails)
+{
+	std::vector<std::string> command = program::command;
+	command.back() += ".missing";
+	testing::TestPartResultArray failures;
+	{
+		testing::ScopedFakeTestPartResultReporter reporter(
+		        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+		        &failures);
+		child::Process process =
+		        child::start_program(command, child::Stream::terminal,
+		                             child::Stream::terminal, program::windows);
+		child::finish(process);
+	}
+	ASSERT_EQ(failures.size(), 1);
+	const std::string message = failures.GetTestPartResult(0).message();
+	const auto second = message.find("second run:");
+	ASSERT_NE(second, std::string::npos) << message;
+	EXPECT_NE(message.substr(0, second).find("could not run"), std::string::npos) << message;
+	EXPECT_NE(message.find("could not run", second), std::string::npos) << message;
+}
 
 } // namespace

@@ -100,7 +100,8 @@ TEST(Arguments, AreIgnored)
 // prompts must not wait in a buffer while the program waits for input.
 TEST(PromptDriver, GetsEachPromptBeforeItAnswers)
 {
-	child::Process process = child::start(program::command);
+	child::Process process = child::start_program(program::command, child::Stream::pipe,
+	                                              child::Stream::pipe, program::windows);
 	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 	EXPECT_EQ(process.seen, "Enter Number1 : ");
 	child::send(process, "6\n");
@@ -122,11 +123,13 @@ TEST(GivingUp, LeavesNoProcessOfTheProgramBehind)
 {
 	ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 	std::vector<std::string> behind_a_shell = {"/bin/sh", "-c", "\"$@\"; :", "sh"};
-	behind_a_shell.insert(behind_a_shell.end(), program::command.begin(), program::command.end());
+	behind_a_shell.insert(behind_a_shell.end(), program::command.begin(),
+	                      program::command.end());
 	pid_t group = -1;
 	int input_held_open = -1; // so that only the kill can end the program, not end of input
 	{
-		child::Process process = child::start(behind_a_shell);
+		child::Process process = child::start_program(
+		        behind_a_shell, child::Stream::pipe, child::Stream::pipe, program::windows);
 		ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 		group = process.pid;
 		input_held_open = dup(process.input);
@@ -184,7 +187,8 @@ TEST_P(BrokenPipe, EndsTheProgramAsDocumented)
 	std::vector<std::string> command = program::command;
 	if (c.sigpipe_ignored)
 		command.insert(command.begin(), {"env", "--ignore-signal=PIPE"});
-	child::Process process = child::start(command);
+	child::Process process = child::start_program(command, child::Stream::pipe,
+	                                              child::Stream::pipe, program::windows);
 	ASSERT_TRUE(child::wait_for(process, "Enter Number1 : "));
 	if (c.second_prompt_read) {
 		child::send(process, "3\n");

@@ -103,6 +103,16 @@ class WineRetry : public testing::Test {
 		                output_on_failure + "'; exit 1",
 		        tries};
 	}
+
+	// The same on a terminal, where the program's first bytes are its clear.
+	std::vector<std::string> flaky_on_terminal()
+	{
+		return {"/bin/sh", "-c",
+		        "echo x >>\"$0\"; n=$(wc -l <\"$0\"); [ $n -ge 2 ] && { printf "
+		        "'\\033[H\\033[2J\\033[3Jtry %s' $n; exit 0; }; echo 'could not start'; "
+		        "exit 1",
+		        tries};
+	}
 };
 
 TEST_F(WineRetry, FailureBeforeOutputIsTriedAgain)
@@ -132,6 +142,44 @@ TEST_F(WineRetry, SecondFailureFailsTheTestWithWinesDiagnostics)
 	        child::run({"/bin/sh", "-c", "echo '0048:err:module:load_dll gone' >&2; exit 1"},
 	                   "", true),
 	        "0048:err:module:load_dll gone");
+}
+
+TEST_F(WineRetry, TerminalRunEndedBeforeTheClearIsTriedAgain)
+{
+	child::Process process = child::start_program(flaky_on_terminal(), child::Stream::terminal,
+	                                              child::Stream::terminal, true);
+	const child::Outcome outcome = child::finish(process);
+	EXPECT_EQ(outcome.output, "\033[H\033[2J\033[3Jtry 2");
+	EXPECT_EQ(outcome.exit_status, EXIT_SUCCESS);
+}
+
+TEST_F(WineRetry, TerminalRunThatClearedIsTheProgramsOwn)
+{
+	child::Process process =
+	        child::start_program({"/bin/sh", "-c", "printf '\\033[H\\033[2J\\033[3J'; exit 1"},
+	                             child::Stream::terminal, child::Stream::terminal, true);
+	const child::Outcome outcome = child::finish(process);
+	EXPECT_EQ(outcome.output, "\033[H\033[2J\033[3J");
+	EXPECT_EQ(outcome.exit_status, EXIT_FAILURE);
+}
+
+TEST_F(WineRetry, SecondTerminalRunEndedBeforeTheClearFailsTheTestWithBothReports)
+{
+	EXPECT_NONFATAL_FAILURE(
+	        {
+		        child::Process process = child::start_program(
+		                {"/bin/sh", "-c", "printf 'could not\\033[1Cstart'; exit 1"},
+		                child::Stream::terminal, child::Stream::terminal, true);
+	        },
+	        "the terminal showed:\ncould not start\nsecond run: exit status 1");
+}
+
+TEST_F(WineRetry, PipeRunEndedBeforeOutputIsTriedAgain)
+{
+	child::Process process =
+	        child::start_program(flaky(), child::Stream::pipe, child::Stream::pipe, true);
+	const child::Outcome outcome = child::finish(process);
+	EXPECT_EQ(outcome.output, "try 2\n");
 }
 
 } // namespace

@@ -57,7 +57,8 @@ class OnTerminal {
 	// The program's output reaches the emulator only behind the old text.
 	explicit OnTerminal(child::Stream input = child::Stream::terminal)
 	    : emulator_(rows, child::terminal_columns),
-	      process_(child::start(program::command, input, child::Stream::terminal))
+	      process_(child::start_program(program::command, input, child::Stream::terminal,
+	                                    program::windows))
 	{
 		emulator_.feed(old_text);
 	}
@@ -178,8 +179,8 @@ class TypedOutputRedirected : public testing::TestWithParam<child::Stream> {};
 
 TEST_P(TypedOutputRedirected, GetsNoClear)
 {
-	child::Process process =
-	        child::start(program::command, child::Stream::terminal, GetParam());
+	child::Process process = child::start_program(program::command, child::Stream::terminal,
+	                                              GetParam(), program::windows);
 	for (const char *answer : {"6\r", "-7\r"}) {
 		ASSERT_TRUE(wait_until_waiting(process, [] { return true; }))
 		        << "never waited for input";
