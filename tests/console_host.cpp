@@ -121,6 +121,9 @@ void Console::control(char character)
 
 // CSI sequences: CUP (H), and ED (J) 2 and 3; any other stops the test, so
 // that the model never passes what it cannot show.
+// Behind a pseudo-console, the erases reach the terminal from 2d6b8bc33d
+// (2020-02-10; ESC[2J only from 9fe624ffbc, taken here as from the same
+// date): before, nothing a program writes clears the terminal's scrollback.
 void Console::run_sequence()
 {
 	const char final_byte = sequence.back();
@@ -139,46 +142,66 @@ void Console::run_sequence()
 	sequences_parsed.push_back(name);
 	if (final_byte == 'H') {
 		cursor_position(parameters[0], parameters.size() > 1 ? parameters[1] : 0);
-	} else if (final_byte == 'J' && parameters[0] == 2) {
-		erase_display();
-	} else if (final_byte == 'J' && parameters[0] == 3) {
-		if (!ignores_erase_scrollback)
-			erase_scrollback();
-	} else {
-		throw std::logic_error("the model has no escape sequence " + name);
+		return;
 	}
+	if (final_byte != 'J' || (parameters[0] != 2 && parameters[0] != 3))
+		throw std::logic_error("the model has no escape sequence " + name);
+	if (pseudo_console && version >= Version::until_2020_11)
+		erases_forwarded.push_back(name);
+	if (parameters[0] == 2)
+		erase_display();
+	else if (!ignores_erase_scrollback)
+		erase_scrollback();
+}
+
+// MoveToBottom: the window goes back down to the virtual bottom, which a
+// user's scrolling does not move. Until 90316be322 (2020-11-30) also back to
+// the left edge, as the virtual viewport (GetVirtualViewport, read at
+// 53b6f143b3) starts at column 0; from then on it keeps its place across.
+void Console::move_to_bottom()
+{
+	window_top = virtual_bottom - window_rows + 1;
+	if (version < Version::until_2022_04)
+		window_left = 0;
 }
 
 // CUP (CursorPosition), its parameters counted from 1, 0 taken as 1.
-//  - Since 2020: the row counts from the window's top, the column from the
-//    buffer's left edge, and the window stays where it is.
-//  - 2019-11: the window first goes back down to its virtual bottom
-//    (MoveToBottom); then the row counts from its top and the column from
-//    its left edge, and the cursor is set as SetConsoleCursorPosition sets
-//    it, moving the window where it must.
+//  - Until 7f5caa1ba7 (2022-04-14; _CursorMovePosition, read at 53b6f143b3
+//    and 9fe624ffbc): MoveToBottom first; then the row counts from the
+//    window's top and the column from its left edge, and the cursor is set
+//    as SetConsoleCursorPosition sets it, moving the window where it must.
+//  - Since then: no MoveToBottom; the row counts from the virtual viewport's
+//    top and the column from the buffer's left edge, and the window stays
+//    where it is.
 void Console::cursor_position(int row, int column)
 {
-	if (version == Version::of_2019_11) {
-		window_top = virtual_bottom - window_rows + 1;
+	if (version < Version::until_2022_05) {
+		move_to_bottom();
 		move_cursor(window_top + std::clamp(row, 1, window_rows) - 1,
 		            std::min(window_left + std::max(column, 1) - 1, columns - 1));
 		return;
 	}
-	cursor_row = window_top + std::clamp(row, 1, window_rows) - 1;
+	cursor_row = virtual_bottom - window_rows + 1 + std::clamp(row, 1, window_rows) - 1;
 	cursor_column = std::clamp(column, 1, columns) - 1;
 }
 
 // ED 2 as the host does it (_EraseAll): the window moves down to the row
 // after the last character, so that what was on the screen goes into the
-// scrollback; past the buffer's end its top rows are lost. The new window is
-// blanked in the current colours with the flags of the high byte cleared
-// (_GetEraseAttributes), and the cursor keeps its place in the window.
-//  - Since 2022-08: a buffer whose only character is in its very first cell
-//    (or that has none) keeps its window at the top, and the window keeps
-//    its place across.
-//  - Until 2020 (read at 9fe624ffbc; taken for 2019-11 too): the window
-//    moves below the last row even in an empty buffer, and its left edge
-//    goes back to 0.
+// scrollback; past the buffer's end its top rows are lost. The cursor keeps
+// its row in the window.
+//  - Until 381b11521a (2019-12-10; SCREEN_INFORMATION::VtEraseAll, read at
+//    53b6f143b3): the new window is written in the current attributes,
+//    flags kept, over the window's columns only.
+//  - Since then, the standard erase: the window's rows, full width, blank
+//    in the current colours with the flags of the high byte cleared
+//    (_GetEraseAttributes).
+//  - Until 7f5caa1ba7 (2022-04-14; read at 9fe624ffbc, and taken for
+//    2019-11 too): the window's left edge goes back to 0, and the cursor's
+//    column counts from the old one (ConvertToOrigin, ConvertFromOrigin).
+//    Since then the left edge stays and the column is the buffer's.
+//  - Until f4e0d9f2bd (2022-05-04) the window moves down even in an empty
+//    buffer; since then, a buffer whose only character is in its very first
+//    cell (or that has none) keeps its window at the top.
 void Console::erase_display()
 {
 	int last_row = 0;
@@ -189,46 +212,68 @@ void Console::erase_display()
 			last_column = static_cast<int>(characters.size()) - 1;
 		}
 	const int row_in_window = cursor_row - window_top;
-	const bool until_2020 = version == Version::of_2019_11 || version == Version::of_2020;
-	int new_top = !until_2020 && last_row == 0 && last_column == 0 ? 0 : last_row + 1;
+	const bool empty_stays = version >= Version::until_2024_01;
+	int new_top = empty_stays && last_row == 0 && last_column == 0 ? 0 : last_row + 1;
 	const int overflow = new_top + window_rows - rows;
 	if (overflow > 0) {
 		cells.erase(cells.begin(), cells.begin() + overflow * columns);
 		cells.resize(static_cast<std::size_t>(rows * columns), Cell{' ', attributes});
 		new_top -= overflow;
 	}
-	const auto erase_attributes = static_cast<std::uint16_t>(attributes & colours);
-	std::fill(cells.begin() + new_top * columns,
-	          cells.begin() + (new_top + window_rows) * columns, Cell{' ', erase_attributes});
+	if (version < Version::until_2022_05) {
+		cursor_column -= window_left;
+		window_left = 0;
+	}
+	if (version == Version::until_2019_12) {
+		for (int row = new_top; row < new_top + window_rows; ++row)
+			for (int column = window_left; column < window_left + window_columns;
+			     ++column)
+				at(row, column) = Cell{' ', attributes};
+	} else {
+		const auto erase_attributes = static_cast<std::uint16_t>(attributes & colours);
+		std::fill(cells.begin() + new_top * columns,
+		          cells.begin() + (new_top + window_rows) * columns,
+		          Cell{' ', erase_attributes});
+	}
 	window_top = new_top;
 	cursor_row = new_top + row_in_window;
-	if (until_2020)
-		window_left = 0;
 	virtual_bottom = window_top + window_rows - 1;
 }
 
-// ED 3 as the host does it: the window's rows move to the top of the buffer,
-// and the window and the cursor move up with them.
-//  - Since 2024-01 (TextBuffer::ClearScrollback): nothing at all when the
-//    window is already at the top; otherwise every row below the window is
-//    reset to blanks in the colours the buffer was made in, not the current
-//    ones, and the window keeps its place across.
-//  - 2019-12 to 2024-01 (read at 9fe624ffbc and d11ea72639): the same, but
-//    the rows below the window are reset even when it is at the top.
-//  - 2019-11 (_EraseScrollback): the window's rows are scrolled to the top
-//    (ScrollConsoleScreenBuffer), which blanks in the current colours only
-//    the rows they leave and nothing covers; the window's left edge goes
-//    back to 0, and the cursor keeps its place in the window, its column
-//    counted from the window's old left edge.
+// ED 3 as the host does it.
+//  - Until 381b11521a (2019-12-10; AdaptDispatch::_EraseScrollback, read at
+//    53b6f143b3): MoveToBottom; the window's rectangle is scrolled to the
+//    top-left corner (ScrollConsoleScreenBuffer), every other cell of the
+//    buffer is blanked in the current attributes (what the scroll leaves,
+//    the rows below the window's height and the columns right of its
+//    width), the window goes to the top-left corner, and the cursor keeps
+//    its place in the window. Attributes stored that way lose the lead and
+//    trail byte flags, as every store of a WORD does (TextAttribute).
+//  - Since then (TextBuffer::ClearScrollback): the window's rows move to
+//    the top of the buffer, and the window and the cursor move up with
+//    them; every row below the window is reset to blanks in the colours the
+//    buffer was made in, not the current ones, and the window keeps its
+//    place across.
+//  - Until 5f71cf3e94 (2024-01-29; read at 9fe624ffbc and d11ea72639) that
+//    happens even when the window is already at the top; since then,
+//    nothing happens then.
 void Console::erase_scrollback()
 {
-	if (version == Version::of_2019_11) {
-		scroll_to_top(window_top, window_rows, Cell{' ', attributes});
-		cursor_row -= window_top;
-		cursor_column -= window_left;
+	if (version == Version::until_2019_12) {
+		move_to_bottom();
+		const Cell blank{' ', static_cast<std::uint16_t>(attributes &
+		                                                 ~(leading_byte | trailing_byte))};
+		std::vector<Cell> kept(cells.size(), blank);
+		for (int row = 0; row < window_rows; ++row)
+			for (int column = 0; column < window_columns; ++column)
+				kept[static_cast<std::size_t>(row * columns + column)] =
+				        at(window_top + row, window_left + column);
+		cells = std::move(kept);
+		const int row = cursor_row - window_top;
+		const int column = cursor_column - window_left;
 		window_top = 0;
 		window_left = 0;
-		virtual_bottom = window_rows - 1;
+		move_cursor(row, column);
 		return;
 	}
 	if (window_top <= 0 && version == Version::since_2024_01)
@@ -357,12 +402,15 @@ BOOL FillConsoleOutputCharacterA(HANDLE handle, CHAR character, DWORD length, CO
 	            [character](console_host::Cell &cell) { cell.character = character; });
 }
 
-// As given, flags included: the host's fill keeps them (FillConsoleImpl).
+// As given, but for the lead and trail byte flags, which TextAttribute(WORD)
+// clears: reverse video, underscore and grid lines stay (FillConsoleImpl).
 BOOL FillConsoleOutputAttribute(HANDLE handle, WORD attributes, DWORD length, COORD start,
                                 DWORD *written)
 {
+	const auto stored = static_cast<std::uint16_t>(
+	        attributes & ~(console_host::leading_byte | console_host::trailing_byte));
 	return fill(handle, length, start, written,
-	            [attributes](console_host::Cell &cell) { cell.attributes = attributes; });
+	            [stored](console_host::Cell &cell) { cell.attributes = stored; });
 }
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position)

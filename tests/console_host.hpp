@@ -17,14 +17,19 @@
 namespace console_host {
 
 // The host's source history, as far as the rules below differ along it: each
-// value is a period, named after the commits whose source was read. Which
-// commit a given build of Windows carries is not public; a rule that does
-// not name a period holds for all of them.
+// value is a period, from the commit where a rule the clear meets changed to
+// the next such commit, and is named after the month it ends in; where a
+// period's source was read at a commit of its own, that commit is named
+// too. Which commit a given build of Windows carries is not public; a rule
+// that names no period holds for all of them.
 enum class Version {
-	of_2019_11,    // 53b6f143b3 (2019-11)
-	of_2020,       // 9fe624ffbc (2020)
-	of_2022_08,    // d11ea72639 (2022-08)
-	since_2024_01, // 5f71cf3e94 (2024-01-29) to the head of 2026-08
+	until_2019_12, // d4d59fa339 (2019-05) to 381b11521a (2019-12-10); read at 53b6f143b3
+	until_2020_02, // 381b11521a to 2d6b8bc33d (2020-02-10)
+	until_2020_11, // 2d6b8bc33d to 90316be322 (2020-11-30); read at 9fe624ffbc
+	until_2022_04, // 90316be322 to 7f5caa1ba7 (2022-04-14)
+	until_2022_05, // 7f5caa1ba7 to f4e0d9f2bd (2022-05-04)
+	until_2024_01, // f4e0d9f2bd to 5f71cf3e94 (2024-01-29); read at d11ea72639
+	since_2024_01, // 5f71cf3e94 to the head of 2026-08
 };
 
 // Output mode bits.
@@ -36,6 +41,7 @@ inline constexpr std::uint32_t vt_processing = 0x4;
 // host keeps with them and reports (COMMON_LVB_*).
 inline constexpr std::uint16_t colours = 0x00ff;
 inline constexpr std::uint16_t leading_byte = 0x0100;
+inline constexpr std::uint16_t trailing_byte = 0x0200;
 inline constexpr std::uint16_t grid_horizontal = 0x0400;
 inline constexpr std::uint16_t reverse_video = 0x4000;
 inline constexpr std::uint16_t underscore = 0x8000;
@@ -74,13 +80,22 @@ struct Console {
 	// What the host does with what is asked of it.
 	bool refuses_vt = false;               // SetConsoleMode fails with VT processing in it
 	bool ignores_erase_scrollback = false; // ESC[3J parsed and ignored (Windows 10 1607)
+	// Faults injected to test the program's write loop, not rules of the
+	// host's: no commit takes part of a buffer of single bytes, or fails a
+	// write to a console.
 	bool write_fails = false;
 	std::size_t write_limit = std::numeric_limits<std::size_t>::max(); // bytes a write takes
+	// Behind a pseudo-console (ConPTY) the host draws on a terminal, and
+	// only some of the sequences it parses reach that terminal as they are.
+	bool pseudo_console = false;
 
 	std::string sequence; // an escape sequence begun but not yet ended
 	// Every escape sequence the host has parsed, ESC left out, such as "[2J":
 	// behind a pseudo-console these are what reach the terminal.
 	std::vector<std::string> sequences_parsed;
+	// Of those, the erases that reached the terminal behind a pseudo-console,
+	// the only way to clear the terminal's own scrollback.
+	std::vector<std::string> erases_forwarded;
 
 	// A buffer of the given size with a window of the given size at its
 	// top-left corner, every cell blank in the given colours and the cursor
@@ -102,6 +117,7 @@ struct Console {
 	void control(char character);
 	void run_sequence();
 	void cursor_position(int row, int column);
+	void move_to_bottom();
 	void scroll_to_top(int first, int count, Cell blank);
 	void erase_display();
 	void erase_scrollback();

@@ -68,6 +68,20 @@ std::string hex(unsigned attributes)
 	return text;
 }
 
+// A console of the given version 120 columns wide, with 40 lines of text,
+// its window scrolled up to the top by the user and panned 40 columns right,
+// given ESC[3;5H.
+void cup_in_a_scrolled_window(Version version)
+{
+	console = Console(120, 100, 80, 25, 0x0c);
+	console.version = version;
+	for (int line = 1; line <= 40; ++line)
+		console.write("line " + std::to_string(line) + "\r\n");
+	console.window_top = 0;
+	console.window_left = 40;
+	write_vt("\033[3;5H");
+}
+
 const RuleCase rule_cases[] = {
         // "Console Virtual Terminal Sequences": sequences need processed output too.
         {"vt_without_processed_output_prints_the_escape",
@@ -103,7 +117,8 @@ const RuleCase rule_cases[] = {
 	         return console.text(console.cursor_row) + " " + place();
          },
          "2J cursor 40,2 window 16,0"},
-        // CursorPosition: the row from the window's top, the column from the buffer's edge.
+        // CursorPosition: the row from the virtual viewport's top, the column from
+        // the buffer's edge.
         {"cup_counts_rows_from_the_window",
          [] {
 	         write_vt("\033[3;5H");
@@ -120,17 +135,26 @@ const RuleCase rule_cases[] = {
 	         return place();
          },
          "cursor 0,0 window 0,40"},
-        // 2019-11: back to the virtual bottom first (MoveToBottom), then the
-        // column from the window's left edge, set as SetConsoleCursorPosition sets it.
-        {"cup_of_2019_11_goes_back_down_and_counts_columns_from_the_window",
+        {"cup_since_2022_05_leaves_a_scrolled_window_where_it_is",
          [] {
-	         console = Console(120, 100, 80, 25, 0x0c);
-	         console.version = Version::of_2019_11;
-	         for (int line = 1; line <= 40; ++line)
-		         console.write("line " + std::to_string(line) + "\r\n");
-	         console.window_top = 0; // scrolled up by the user
-	         console.window_left = 40;
-	         write_vt("\033[3;5H");
+	         cup_in_a_scrolled_window(Version::until_2024_01);
+	         return place();
+         },
+         "cursor 18,4 window 0,40"},
+        // Until 2022-04: back to the virtual bottom first (MoveToBottom), then
+        // the column from the window's left edge, set as SetConsoleCursorPosition
+        // sets it; until 2020-11 that window is at the left edge.
+        {"cup_until_2020_11_goes_back_down_to_the_left_edge",
+         [] {
+	         cup_in_a_scrolled_window(Version::until_2019_12);
+	         const std::string first = place();
+	         cup_in_a_scrolled_window(Version::until_2020_11);
+	         return first + " " + place();
+         },
+         "cursor 18,4 window 16,0 cursor 18,4 window 16,0"},
+        {"cup_until_2022_04_goes_back_down_and_counts_columns_from_the_window",
+         [] {
+	         cup_in_a_scrolled_window(Version::until_2022_04);
 	         return place();
          },
          "cursor 18,44 window 16,40"},
@@ -142,13 +166,32 @@ const RuleCase rule_cases[] = {
 	         return place() + " " + colours(40, 0) + " " + console.text(39);
          },
          "cursor 64,0 window 40,0 31 line 40"},
-        {"erase_display_of_an_empty_buffer_moves_down_and_left_until_2020",
+        // Until 2022-04: to the left edge too, the column counted from the old one.
+        {"erase_display_of_an_empty_buffer_until_2022_04_moves_down_and_left",
          [] {
-	         pan_right(Version::of_2020);
+	         pan_right(Version::until_2020_11);
 	         write_vt("\033[2J");
 	         return place();
          },
-         "cursor 1,50 window 1,0"},
+         "cursor 1,10 window 1,0"},
+        {"erase_display_of_an_empty_buffer_until_2022_05_moves_down",
+         [] {
+	         pan_right(Version::until_2022_05);
+	         write_vt("\033[2J");
+	         return place();
+         },
+         "cursor 1,50 window 1,40"},
+        // Until 2019-12 (VtEraseAll): the current attributes, flags kept, over
+        // the window's columns only.
+        {"erase_display_until_2019_12_writes_the_window_alone",
+         [] {
+	         pan_right(Version::until_2019_12);
+	         console.attributes = 0x801f;
+	         write_vt("\033[2J");
+	         return place() + " " + hex(console.at(1, 79).attributes) + " " +
+	                hex(console.at(1, 80).attributes);
+         },
+         "cursor 1,10 window 1,0 801f 000c"},
         {"erase_display_of_an_empty_buffer_stays_at_the_top",
          [] {
 	         console = Console(80, 100, 80, 25, 0x0c);
@@ -190,7 +233,7 @@ const RuleCase rule_cases[] = {
         {"erase_scrollback_at_the_top_resets_the_rows_below_2019_12_to_2024_01",
          [] {
 	         console = Console(80, 100, 80, 25, 0x0c);
-	         console.version = Version::of_2022_08;
+	         console.version = Version::until_2024_01;
 	         console.attributes = 0x1f;
 	         console.write("line 1\r\n");
 	         console.at(50, 0) = Cell{'x', 0x1f};
@@ -199,23 +242,27 @@ const RuleCase rule_cases[] = {
 	                colours(50, 0) + " " + colours(99, 79);
          },
          "cursor 1,0 window 0,0 line 1 [] 12 12"},
-        // 2019-11 (_EraseScrollback): ScrollConsoleScreenBuffer, in the current colours.
-        {"erase_scrollback_of_2019_11_scrolls_in_the_current_colours",
+        // Until 2019-12 (_EraseScrollback): the window scrolled to the top-left
+        // corner, every other cell blank in the current attributes.
+        {"erase_scrollback_until_2019_12_blanks_all_but_the_window",
          [] {
-	         console.version = Version::of_2019_11;
+	         console.version = Version::until_2019_12;
 	         console.at(60, 0) = Cell{'x', 0x0c};
 	         write_vt("\033[3J");
 	         return place() + " " + console.text(0) + " [" + console.text(30) + "] " +
-	                colours(30, 0) + " " + console.text(60) + " " + colours(99, 0);
+	                colours(30, 0) + " [" + console.text(60) + "] " + colours(99, 0);
          },
-         "cursor 24,0 window 0,0 line 17 [] 31 x 12"},
-        {"erase_scrollback_of_2019_11_counts_the_column_from_the_window",
+         "cursor 24,0 window 0,0 line 17 [] 31 [] 31"},
+        {"erase_scrollback_until_2019_12_goes_back_down_to_the_left_edge_first",
          [] {
-	         pan_right(Version::of_2019_11);
+	         cup_in_a_scrolled_window(Version::until_2019_12);
+	         console.window_top = 0;
+	         console.window_left = 40;
+	         console.attributes = 0x851f;
 	         write_vt("\033[3J");
-	         return place();
+	         return place() + " " + console.text(0) + " " + hex(console.at(0, 100).attributes);
          },
-         "cursor 0,10 window 0,0"},
+         "cursor 2,4 window 0,0 line 17 841f"},
         {"erase_scrollback_ignored_on_windows_10_1607",
          [] {
 	         console.ignores_erase_scrollback = true;
@@ -290,7 +337,7 @@ const RuleCase rule_cases[] = {
 	                console.text(99).substr(78);
          },
          "1 80 xx"},
-        {"fill_of_attributes_keeps_their_flags",
+        {"fill_of_attributes_drops_the_lead_byte_flags",
          [] {
 	         DWORD written = 0;
 	         const auto flags = console_host::reverse_video | console_host::underscore |
@@ -299,7 +346,7 @@ const RuleCase rule_cases[] = {
 	                                    COORD{0, 0}, &written);
 	         return hex(console.at(0, 1).attributes) + " " + hex(console.at(0, 2).attributes);
          },
-         "c51f 001f"},
+         "c41f 001f"},
         {"fill_from_outside_the_buffer_fills_nothing",
          [] {
 	         DWORD written = 1;

@@ -40,7 +40,16 @@ struct ConsoleCase : program::Case {
 	void (*host)(Console &) = nullptr; // what sets this host apart from the others
 	int columns = 80;
 	int rows = 300; // a pseudo-console's buffer is its window
+	// Behind a pseudo-console: whether the terminal's own scrollback is cleared.
+	bool terminal_scrollback_cleared = true;
 };
+
+// A host of the given period, its window panned 40 columns right.
+template <Version version> void panned_right(Console &c)
+{
+	c.version = version;
+	c.window_left = 40;
+}
 
 const ConsoleCase console_cases[] = {
         {"nothing_set", 0x0},
@@ -51,7 +60,7 @@ const ConsoleCase console_cases[] = {
         // Windows 10 1607 (build 14393): VT processing, but ESC[3J ignored.
         {"erase_scrollback_ignored", 0x3, [](Console &c) { c.ignores_erase_scrollback = true; }},
         {"window_panned_right", 0x3, [](Console &c) { c.window_left = 40; }, 120},
-        {"pseudo_console", 0x3, nullptr, 80, 25},
+        {"pseudo_console", 0x3, [](Console &c) { c.pseudo_console = true; }, 80, 25},
         {"write_fails", 0x3, [](Console &c) { c.write_fails = true; }},
         // ESC[H ESC[2J taken, ESC[3J not.
         {"short_write", 0x3, [](Console &c) { c.write_limit = 7; }},
@@ -60,22 +69,34 @@ const ConsoleCase console_cases[] = {
          [](Console &c) {
 	         c.attributes |= console_host::reverse_video | console_host::underscore;
          }},
-        // Hosts of earlier years, whose ESC[H, ESC[2J and ESC[3J differ.
-        {"host_of_2019_11", 0x3, [](Console &c) { c.version = Version::of_2019_11; }},
-        {"host_of_2019_11_panned_right", 0x3,
+        // The lead-byte flags and grid lines, which only the current
+        // attributes may carry over a program's end.
+        {"grid_lines_and_lead_byte", 0x3,
          [](Console &c) {
-	         c.version = Version::of_2019_11;
-	         c.window_left = 40;
-         },
-         120},
-        {"host_of_2020", 0x3, [](Console &c) { c.version = Version::of_2020; }},
-        {"host_of_2020_panned_right", 0x3,
+	         c.attributes |= console_host::grid_horizontal | console_host::leading_byte;
+         }},
+        // Hosts of each period of the host's history, whose ESC[H, ESC[2J and
+        // ESC[3J differ, each also with its window panned right.
+        {"host_until_2019_12", 0x3, [](Console &c) { c.version = Version::until_2019_12; }},
+        {"host_until_2019_12_panned_right", 0x3, panned_right<Version::until_2019_12>, 120},
+        {"host_until_2020_02", 0x3, [](Console &c) { c.version = Version::until_2020_02; }},
+        {"host_until_2020_02_panned_right", 0x3, panned_right<Version::until_2020_02>, 120},
+        {"host_until_2020_11", 0x3, [](Console &c) { c.version = Version::until_2020_11; }},
+        {"host_until_2020_11_panned_right", 0x3, panned_right<Version::until_2020_11>, 120},
+        {"host_until_2022_04", 0x3, [](Console &c) { c.version = Version::until_2022_04; }},
+        {"host_until_2022_04_panned_right", 0x3, panned_right<Version::until_2022_04>, 120},
+        {"host_until_2022_05", 0x3, [](Console &c) { c.version = Version::until_2022_05; }},
+        {"host_until_2022_05_panned_right", 0x3, panned_right<Version::until_2022_05>, 120},
+        {"host_until_2024_01", 0x3, [](Console &c) { c.version = Version::until_2024_01; }},
+        {"host_until_2024_01_panned_right", 0x3, panned_right<Version::until_2024_01>, 120},
+        // Before 2020-02 no erase reached the terminal behind a pseudo-console:
+        // the host's buffer is cleared, the terminal's scrollback stays.
+        {"pseudo_console_until_2020_02", 0x3,
          [](Console &c) {
-	         c.version = Version::of_2020;
-	         c.window_left = 40;
+	         c.pseudo_console = true;
+	         c.version = Version::until_2020_02;
          },
-         120},
-        {"host_of_2022_08", 0x3, [](Console &c) { c.version = Version::of_2022_08; }},
+         80, 25, false},
 };
 
 constexpr std::uint16_t first_colours = 0x0c;   // light red on black
@@ -137,21 +158,14 @@ class ConsoleClear : public testing::TestWithParam<ConsoleCase> {
 	}
 };
 
-TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
+// Every cell blank in the current colours without their flags, the cursor
+// and the window at the top-left, the mode as found; where the host takes VT
+// processing, ESC[2J then ESC[3J parsed by the host itself, and behind a
+// pseudo-console, the terminal's scrollback cleared where the host passes
+// them on.
+void expect_cleared(const ConsoleCase &c, std::uint16_t colours)
 {
-	if (console.rows > console.window_rows) {
-		ASSERT_GT(console.window_top, 0) << "the fixture's window is not scrolled down";
-		CONSOLE_SCREEN_BUFFER_INFO info;
-		ASSERT_TRUE(GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info));
-		ASSERT_NE(console.text(info.dwMaximumWindowSize.Y), "")
-		        << "the fixture's output does not reach below the largest window";
-	}
-	const bool takes_vt = !console.refuses_vt && !console.write_fails;
-	const console_host::Cell blank{
-	        ' ', static_cast<std::uint16_t>(console.attributes & console_host::colours)};
-	std::string output;
-	const int status = run_program("3 4\n", output);
-
+	const console_host::Cell blank{' ', colours};
 	// What is left is listed by row: its text (an escape sequence shows
 	// as ESC and what followed it), or that its blanks have other attributes.
 	std::vector<std::string> rows_left;
@@ -169,13 +183,34 @@ TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
 	EXPECT_EQ(console.cursor_column, 0);
 	EXPECT_EQ(console.window_top, 0);
 	EXPECT_EQ(console.window_left, 0);
-	EXPECT_EQ(console.mode, GetParam().mode);
-	if (takes_vt) {
+	EXPECT_EQ(console.mode, c.mode);
+	if (!console.refuses_vt && !console.write_fails) {
 		const auto &parsed = console.sequences_parsed;
 		const auto screen = std::find(parsed.begin(), parsed.end(), "[2J");
 		EXPECT_NE(std::find(screen, parsed.end(), "[3J"), parsed.end())
 		        << "the host did not parse ESC[2J and then ESC[3J";
 	}
+	if (console.pseudo_console) {
+		const auto &forwarded = console.erases_forwarded;
+		EXPECT_EQ(std::find(forwarded.begin(), forwarded.end(), "[3J") != forwarded.end(),
+		          c.terminal_scrollback_cleared)
+		        << "the erases the terminal got: " << testing::PrintToString(forwarded);
+	}
+}
+
+TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
+{
+	if (console.rows > console.window_rows) {
+		ASSERT_GT(console.window_top, 0) << "the fixture's window is not scrolled down";
+		CONSOLE_SCREEN_BUFFER_INFO info;
+		ASSERT_TRUE(GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info));
+		ASSERT_NE(console.text(info.dwMaximumWindowSize.Y), "")
+		        << "the fixture's output does not reach below the largest window";
+	}
+	const auto colours = static_cast<std::uint16_t>(console.attributes & console_host::colours);
+	std::string output;
+	const int status = run_program("3 4\n", output);
+	expect_cleared(GetParam(), colours);
 
 	// Then the dialogue, written to the same console as the C runtime writes it.
 	console.write_fails = false;
@@ -183,6 +218,58 @@ TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
 	console.write(output);
 	EXPECT_EQ(console.text(0).substr(0, 16), "Enter Number1 : ") << console.text(0);
 	EXPECT_EQ(status, EXIT_SUCCESS);
+}
+
+// The model is no harsher than the host: a clear that trusts the sequences
+// where they have brought the window and the cursor home, and then paints
+// only the colours of the rows below the window, is right on every host as
+// its source has it; where they have not, it falls back to the full fill.
+void clear_trusting_the_sequences()
+{
+	const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+	DWORD mode;
+	if (!GetConsoleMode(output, &mode))
+		return;
+	if (SetConsoleMode(output, mode | 0x5)) {
+		static const char clear[] = "\033[H\033[2J\033[3J";
+		DWORD done = 0;
+		DWORD written;
+		while (done < sizeof clear - 1 &&
+		       WriteConsoleA(output, clear + done, sizeof clear - 1 - done, &written,
+		                     nullptr) &&
+		       written > 0)
+			done += written;
+		SetConsoleMode(output, mode);
+	}
+	CONSOLE_SCREEN_BUFFER_INFO screen;
+	if (!GetConsoleScreenBufferInfo(output, &screen))
+		return;
+	const auto colours = static_cast<WORD>(screen.wAttributes & 0x00ff);
+	const SHORT window_rows =
+	        static_cast<SHORT>(screen.srWindow.Bottom - screen.srWindow.Top + 1);
+	const bool home = screen.srWindow.Top == 0 && screen.srWindow.Left == 0 &&
+	                  screen.dwCursorPosition.X == 0 && screen.dwCursorPosition.Y == 0;
+	const auto cells = [&](SHORT rows) {
+		return static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(rows);
+	};
+	DWORD cells_written;
+	if (home) {
+		FillConsoleOutputAttribute(output, colours, cells(screen.dwSize.Y - window_rows),
+		                           COORD{0, window_rows}, &cells_written);
+		return;
+	}
+	FillConsoleOutputCharacterA(output, ' ', cells(screen.dwSize.Y), COORD{0, 0},
+	                            &cells_written);
+	FillConsoleOutputAttribute(output, colours, cells(screen.dwSize.Y), COORD{0, 0},
+	                           &cells_written);
+	SetConsoleCursorPosition(output, COORD{0, 0});
+}
+
+TEST_P(ConsoleClear, TrustingTheSequencesWhereTheyWorkedIsRightToo)
+{
+	const auto colours = static_cast<std::uint16_t>(console.attributes & console_host::colours);
+	clear_trusting_the_sequences();
+	expect_cleared(GetParam(), colours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, ConsoleClear, testing::ValuesIn(console_cases),
