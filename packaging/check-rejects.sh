@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the release checks, which define fail. Fails the check unless
 # the verdict rejects the wrong input it is given, and for the reason
 # expected: each line of the expected text must be in what it says. A

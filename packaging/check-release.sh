@@ -147,9 +147,9 @@ build_version() { # build folder
 }
 # The folder holds this version's packages and their checksums alone, and
 # the checksums match.
-package_files=(sumprod-$version-Linux.tar.gz sumprod-$version-Linux.tar.gz.sha256
-	sumprod_${version}_amd64.deb sumprod_${version}_amd64.deb.sha256
-	sumprod-$version-win64.zip sumprod-$version-win64.zip.sha256)
+package_files=("sumprod-$version-Linux.tar.gz" "sumprod-$version-Linux.tar.gz.sha256"
+	"sumprod_${version}_amd64.deb" "sumprod_${version}_amd64.deb.sha256"
+	"sumprod-$version-win64.zip" "sumprod-$version-win64.zip.sha256")
 packages_folder() { # folder
 	files_are "$1" "${package_files[@]}" || return 1
 	checksums_match "$1" || { echo "a checksum in $1 does not match its package"; return 1; }
@@ -158,8 +158,8 @@ tarball_right() { # tarball
 	local unpacked
 	unpacked=$(mktemp -d "$work/tarball.XXXXXX")
 	tar -xzf "$1" -C "$unpacked" || return 1
-	files_are "$unpacked" sumprod-$version-Linux/bin/sumprod sumprod-$version-Linux/share/man/man1/sumprod.1 \
-		sumprod-$version-Linux/share/doc/sumprod/LICENSE || return 1
+	files_are "$unpacked" "sumprod-$version-Linux/bin/sumprod" "sumprod-$version-Linux/share/man/man1/sumprod.1" \
+		"sumprod-$version-Linux/share/doc/sumprod/LICENSE" || return 1
 	run_dialogues -- "$unpacked/sumprod-$version-Linux/bin/sumprod" || { echo "the tarball's program failed the dialogue"; return 1; }
 }
 deb_right() { # package maintainer
@@ -195,8 +195,8 @@ zip_right() { # zip tested-exe
 		{ echo "README.txt does not name version $version"; return 1; }
 	cmp "$unpacked/sumprod.exe" "$2" || { echo "the zip's sumprod.exe is not the executable the tests ran, $2"; return 1; }
 	cmake -D OBJDUMP=x86_64-w64-mingw32-objdump -D WINDRES=x86_64-w64-mingw32-windres \
-		-D VERSION="$version" -D EXE="$unpacked/sumprod.exe" -P tests/check_windows_exe.cmake || return 1
-	python3 tests/check_manifest.py "$unpacked/sumprod.exe" "$version" || return 1
+		-D VERSION="$version" -D EXE="$unpacked/sumprod.exe" -P packaging/checks/windows_exe.cmake || return 1
+	python3 packaging/checks/manifest.py "$unpacked/sumprod.exe" "$version" || return 1
 	run_dialogues --windows -- wine "$unpacked/sumprod.exe" || { echo "the zip's program failed the dialogue"; return 1; }
 }
 # Two Debian packages, made by two maintainers, hold the same copyright
@@ -411,10 +411,11 @@ files_are "$work/prefix" bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/
 run_dialogues -- "$work/prefix/bin/sumprod" || fail "the installed program"
 
 echo "== the release preset where no test library can be found"
-cmake --preset release -B "$work/no-test-libraries" -D CMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-	>"$work/no-test-libraries.log" 2>&1 &&
-	cmake --build "$work/no-test-libraries" >>"$work/no-test-libraries.log" 2>&1 ||
-	{ cat "$work/no-test-libraries.log"; fail "the release preset needs the test libraries"; }
+if ! { cmake --preset release -B "$work/no-test-libraries" -D CMAKE_DISABLE_FIND_PACKAGE_GTest=ON &&
+	cmake --build "$work/no-test-libraries"; } >"$work/no-test-libraries.log" 2>&1; then
+	cat "$work/no-test-libraries.log"
+	fail "the release preset needs the test libraries"
+fi
 
 echo "== an edit of the manifest, which the next build must carry into the exe"
 mkdir "$work/edited"
@@ -464,6 +465,7 @@ another="Another Packager <another@example.org>"
 # In a subshell, so that the flags reach nothing else here.
 (
 	eval "$(dpkg-buildflags --export=sh)"
+	# shellcheck disable=SC2153 # CPPFLAGS comes from dpkg-buildflags, above
 	export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 	cmake -S . -B "$work/distribution" -G "Unix Makefiles" -D CMAKE_BUILD_TYPE=None -D BUILD_TESTING=OFF \
 		-D SUMPROD_MAINTAINER="$another" &&

@@ -73,6 +73,7 @@ if ((EUID == 0)); then
 	chmod a+rx "$work"
 fi
 in_copy() { # command... (run in the copy, as the builder)
+	# shellcheck disable=SC2016 # expanded by the sh it is given to
 	"${builder[@]}" sh -c 'cd "$1" && umask 002 && shift && exec "$@"' sh "$copy" "$@"
 }
 rebuild() { # command... (in the copy, in the varied conditions)
@@ -139,10 +140,12 @@ stamped() { # seconds package
 # the user, which needs sudo and users set aside for it: the rebuild above
 # runs as another user. It compares the two builds' packages with diffoscope.
 vary=+all,-user_group
-[[ -c /dev/fuse ]] && command -v disorderfs >/dev/null || {
+# FUSE is at hand only where /dev/fuse can be opened: as a user who is not
+# root it is often there, but root's alone.
+if ! { : <>/dev/fuse; } 2>/dev/null || ! command -v disorderfs >/dev/null; then
 	vary=$vary,-fileordering
-	echo "check-reproducible: no FUSE or disorderfs here, so reprotest does not vary the file order"
-}
+	echo "check-reproducible: /dev/fuse cannot be opened here, or disorderfs is missing, so reprotest does not vary the file order"
+fi
 reprotest_same() { # tree build-command
 	(cd "$1" && TMPDIR=$work reprotest --vary="$vary" "$2" 'build/packages/*')
 }

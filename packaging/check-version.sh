@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a version names one set of packages, from the sources alone:
 # the top entry of packaging/changelog, project() in CMakeLists.txt and the
-# manual page's footer name the same version; and, in a tree with its own git
+# manual page's footer name the same version; a released entry's date is
+# the manual page's; and, in a tree with its own git
 # history, when that entry is a release, no file that goes into a package
 # has changed since the commit that released it. check-release.sh runs it
 # first, with the version its build was configured for, which the sources'
@@ -18,7 +19,7 @@ fail() {
 }
 # What goes into a package, or decides how it is built.
 shipped=(src CMakeLists.txt CMakePresets.json cmake man LICENSE packaging
-	':!packaging/check-*.sh' ':!packaging/README.md')
+	':!packaging/check-*.sh' ':!packaging/checks' ':!packaging/README.md')
 
 project_version=$(sed -n '/^project(/,/)/s/^ *VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 manual_version=$(sed -n 's/^\.Os sumprod //p' man/sumprod.1)
@@ -27,6 +28,11 @@ field() { # name
 }
 changelog_version=$(field Version)
 distribution=$(field Distribution)
+# CMake's project() takes numbers and dots only, so the changelog holds
+# upstream versions: no Debian revision, no epoch, no tilde.
+[[ $changelog_version =~ ^[0-9]+(\.[0-9]+){0,3}$ ]] ||
+	fail "packaging/changelog's top entry is version $changelog_version, but it holds upstream versions only, as CMake's project() takes them: numbers and dots, such as ${changelog_version%%[-~+:]*}" \
+		"open it as that: dch -c packaging/changelog -v ${changelog_version%%[-~+:]*}"
 
 # The newest version any of them names is the one the others must follow.
 newest=$changelog_version
@@ -44,14 +50,24 @@ problems=()
 	problems+=("man/sumprod.1: the footer is '$(sed -n 's/^\.Os //p' man/sumprod.1)': make it '.Os sumprod $newest'")
 [[ -z ${1:-} || $1 == "$project_version" ]] ||
 	problems+=("the build was configured for version $1, but CMakeLists.txt says ${project_version:-(none)}: configure it again and make the packages again")
+# A released entry's date is the manual page's, as the changelog writes the
+# day (not turned into this machine's time zone).
+manual_date=$(sed -n 's/^\.Dd //p' man/sumprod.1)
+if [[ $distribution != UNRELEASED ]]; then
+	read -r _ day month year _ <<<"$(field Date)"
+	release_date="$(LC_ALL=C date -d "1 $month $year" +%B) $((10#$day)), $year"
+	[[ $manual_date == "$release_date" ]] ||
+		problems+=("man/sumprod.1: the date is '.Dd $manual_date', but $changelog_version was released on $release_date: make it '.Dd $release_date'")
+fi
 ((${#problems[@]} == 0)) || fail "${problems[@]}"
 version=$newest
 echo "check-version: $version in packaging/changelog, CMakeLists.txt and man/sumprod.1 ($distribution)"
 
 if [[ $distribution == UNRELEASED ]]; then
-	echo "check-version: $version is not released yet"
+	echo "check-version: $version is open, not released yet: add to it with dch -c packaging/changelog -a, release it with dch -c packaging/changelog -r, then date man/sumprod.1 as the entry"
 	exit 0
 fi
+echo "check-version: $version is released: the next change opens a new entry with dch -c packaging/changelog -i"
 # Only this project's own history, not that of a repository it was unpacked in.
 top=$(git rev-parse --show-toplevel 2>/dev/null) || top=
 if [[ -z $top || $(realpath "$top") != $(realpath .) ]]; then

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+// The tests also compile the Windows part natively against a model of the
+// console host (tests/console_host/), with main renamed.
 static void clear_console()
 {
 #ifdef _WIN32

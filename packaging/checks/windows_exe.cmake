@@ -1,9 +1,11 @@
 # Checks that a cross-built sumprod.exe is a 64-bit console program, loaded
 # at a random address (ASLR, high entropy) with no code run from data (NX),
 # that needs no DLL beyond those that ship with Windows, imports nothing that
-# starts another program or a shell, and carries its version resource. Its
-# manifest is check_manifest.py's to check.
-#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P check_windows_exe.cmake
+# starts another program or a shell, carries no debug sections (the MinGW
+# runtime's would make it several times larger), and carries its version
+# resource. Its
+# manifest is manifest.py's to check.
+#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P windows_exe.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Stops with the message unless the text matches the regular expression.
@@ -23,6 +25,10 @@ require("${headers}" "Magic[ \t]+020b"
   "not PE32+")
 require("${headers}" "Subsystem[ \t]+00000003"
   "not a console (CUI) program")
+execute_process(COMMAND ${OBJDUMP} -h ${EXE} OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+if(sections MATCHES "[ \t](\\.debug[_a-z]*)")
+  message(FATAL_ERROR "not stripped: it has a ${CMAKE_MATCH_1} section")
+endif()
 
 # DllCharacteristics: the value, then the name of each flag on a line of its own.
 if(NOT headers MATCHES "DllCharacteristics[ \t]+([0-9a-f]+)\n")

@@ -9,7 +9,7 @@ systems. Windows will not start a program whose manifest is not well-formed
 XML ("side-by-side configuration is incorrect"), and it ignores elements in
 a namespace it does not know, such as a misspelt one.
 
-    check_manifest.py EXE VERSION      (VERSION as project() has it: 1.0.1)
+    manifest.py EXE VERSION      (VERSION as project() has it: 1.0.1)
 """
 import struct
 import sys
@@ -36,7 +36,7 @@ ASSEMBLY_CHILDREN = {
 
 
 def fail(message):
-    sys.exit(f"check_manifest: {message}")
+    sys.exit(f"manifest: {message}")
 
 
 def manifest_of(exe):
@@ -128,7 +128,7 @@ def check(manifest, version):
         fail(f"supportedOS names {unknown}, which Windows does not know")
     if "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in systems:
         fail("supportedOS does not name Windows 10 and 11")
-    print(f"check_manifest: a well-formed manifest for sumprod {four_parts}, amd64, asInvoker,"
+    print(f"manifest: a well-formed manifest for sumprod {four_parts}, amd64, asInvoker,"
           f" supported on {', '.join(KNOWN_OS[Id] for Id in systems)}")
 
 
