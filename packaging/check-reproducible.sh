@@ -2,9 +2,12 @@
 # Checks that the packages in build/packages are built again bit for bit
 # from a source archive of the same commit in other conditions, and the
 # times stamped in them; packaging/README.md lists which conditions and
-# which times. Run after the package and package-windows workflows.
+# which times. Run after the package and package-windows workflows. The
+# verdicts are in checks/verdicts.sh, and their tests in checks/verdicts.bats.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck disable=SC1091 # checked on its own
+. packaging/checks/verdicts.sh
 
 fail() {
 	printf 'check-reproducible: %s\n' "$@" >&2
@@ -14,10 +17,8 @@ packages=build/packages
 
 # What the check needs, all named in one go, each with what makes it,
 # before any tool has a chance to fail on it.
-missing=()
-for tool in faketime:faketime diffoscope:diffoscope-minimal dpkg-parsechangelog:dpkg-dev reprotest:reprotest; do
-	command -v "${tool%:*}" >/dev/null || missing+=("${tool%:*}: apt-get install ${tool#*:}")
-done
+mapfile -t missing < <(missing_tools faketime:faketime diffoscope:diffoscope-minimal \
+	dpkg-parsechangelog:dpkg-dev reprotest:reprotest dpkg-deb:dpkg)
 if [[ -f build/release/CMakeCache.txt ]]; then
 	version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
 	for package in sumprod-$version-Linux.tar.gz sumprod_${version}_amd64.deb; do
@@ -42,12 +43,6 @@ scratch=/tmp
 [[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
 work=$(mktemp -d "$scratch/sumprod-rebuild.XXXXXX")
 trap 'rm -rf "$work" || true' EXIT
-# The times of the entries of a tarball (a .tar.gz, or - for standard input)
-# as seconds since 1970, one a line, sorted and without repeats.
-entry_times() {
-	TZ=UTC tar --full-time -tvf "$1" | awk '{ print $4 "T" $5 "Z" }' | sort -u |
-		while read -r time; do date -u -d "$time" +%s; done
-}
 
 # The sources as a distribution gets them: a source archive of the commit
 # (git archive, with what is not committed yet, so that the packages of a
@@ -94,78 +89,22 @@ echo "== rebuilding the packages from $source, in $copy${builder:+ as nobody}"
 # The package workflows' steps, with the settings, which a workflow cannot take.
 rebuild sh -c 'cmake --preset release --fresh "$@" && cmake --build --preset release &&
 	cpack --preset package' sh "${release_settings[@]}" >"$work/package.log" 2>&1 ||
-	{ cat "$work/package.log"; fail "the Linux packages could not be built in the copy"; }
+	{ cat "$work/package.log"; fail "the Linux packages could not be built in the copy"; }  # not mutated: judged on the real packages, as script/test runs this check
 rebuild sh -c 'cmake --preset windows --fresh "$@" && cmake --build --preset windows &&
 	cpack --preset package-windows' sh "${windows_settings[@]}" >"$work/package-windows.log" 2>&1 ||
-	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }
+	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }  # not mutated: judged on the real packages, as script/test runs this check
 
-# The verdicts. Each returns non-zero, saying why, when it rejects what it
-# is given; each is first shown a wrong input, so that a comparison that
-# would pass anything cannot pass the packages.
-
-# Two folders hold the same three packages and checksums, byte for byte.
-same_packages() { # folder folder
-	local first second file different=0
-	first=$(cd "$1" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
-	second=$(cd "$2" && find . -maxdepth 1 -type f -printf "%f\n" | LC_ALL=C sort)
-	[[ $first == "$second" ]] || { echo "$2 holds other files: $second (not $first)"; return 1; }
-	[[ $(wc -l <<<"$first") -eq 6 ]] || { echo "expected three packages and their checksums, found: $first"; return 1; }
-	for file in $first; do
-		if ! cmp -s "$1/$file" "$2/$file"; then
-			echo "$file differs when built again:"
-			diffoscope "$1/$file" "$2/$file" || true
-			different=1
-		fi
-	done
-	return $different
-}
-# The packages of a rebuilt tree are this tree's.
-rebuilt_the_same() { # tree
-	same_packages "$packages" "$1/$packages"
-}
-# Every entry of a tarball, or every file of a Debian package, carries the time.
-stamped() { # seconds package
-	local times
-	if [[ $2 == *.deb ]]; then
-		times=$(dpkg-deb --fsys-tarfile "$2" | entry_times -)
-	else
-		times=$(entry_times "$2")
-	fi
-	[[ $times == "$1" ]] || { echo "the entries of $2 carry the times $times, not $1"; return 1; }
-}
-# Debian's reprotest builds a tree twice, the second time with every
-# variation it knows: environment, build path, file order (on disorderfs,
-# where FUSE is at hand), home, kernel personality, locale, number of CPUs,
-# clock, time zone, umask, address space layout, host and domain names. Not
-# the user, which needs sudo and users set aside for it: the rebuild above
-# runs as another user. It compares the two builds' packages with diffoscope.
+# reprotest varies everything it knows but the user, which needs sudo and
+# users set aside for it: the rebuild above runs as another user. The file
+# order only where FUSE is at hand.
 vary=+all,-user_group
-# FUSE is at hand only where /dev/fuse can be opened: as a user who is not
-# root it is often there, but root's alone.
-if ! { : <>/dev/fuse; } 2>/dev/null || ! command -v disorderfs >/dev/null; then
+if ! fuse_usable; then
 	vary=$vary,-fileordering
 	echo "check-reproducible: /dev/fuse cannot be opened here, or disorderfs is missing, so reprotest does not vary the file order"
 fi
-reprotest_same() { # tree build-command
-	(cd "$1" && TMPDIR=$work reprotest --vary="$vary" "$2" 'build/packages/*')
-}
-. packaging/check-rejects.sh
-
-echo "== each comparison shown a wrong input, made in $work/wrong"
-mkdir -p "$work/wrong/tree/$packages"
-cp "$copy/$packages"/* "$work/wrong/tree/$packages"
-printf x >>"$work/wrong/tree/$packages/$deb"
-rejects "a rebuild that differs" "$deb differs when built again" rebuilt_the_same "$work/wrong/tree"
-rm "$work/wrong/tree/$packages/$deb.sha256"
-rejects "a rebuild with a file missing" "holds other files" rebuilt_the_same "$work/wrong/tree"
-mkdir "$work/wrong/dated"
-rejects "reprotest, shown a build that writes the time" "experiment-1" \
-	reprotest_same "$work/wrong/dated" 'mkdir -p build/packages && date +%s%N >build/packages/stamp'
-rejects "a tarball's times" "not 1" stamped 1 "$packages/$tarball"
-rejects "a Debian package's times" "not 1" stamped 1 "$packages/$deb"
 
 echo "== the packages built again"
-rebuilt_the_same "$copy" >&2 || fail "the packages are not reproducible"
+same_packages "$packages" "$copy/$packages" >&2 || fail "the packages are not reproducible"  # not mutated: judged on the real packages, as script/test runs this check
 echo "check-reproducible: all 6 files are the same when built again from $source"
 echo "== the packages built twice more by reprotest ($vary), from $source"
 mkdir "$work/reprotest"
@@ -175,10 +114,10 @@ build_both="cmake --preset release --fresh$(printf ' %q' "${release_settings[@]}
 	cmake --build --preset release && cpack --preset package &&
 	cmake --preset windows --fresh$(printf ' %q' "${windows_settings[@]}") &&
 	cmake --build --preset windows && cpack --preset package-windows"
-reprotest_same "$work/reprotest" "$build_both" >"$work/reprotest.log" 2>&1 ||
-	{ cat "$work/reprotest.log"; fail "reprotest finds the packages not reproducible"; }
+TMPDIR=$work reprotest_same "$work/reprotest" "$vary" "$build_both" >"$work/reprotest.log" 2>&1 ||
+	{ cat "$work/reprotest.log"; fail "reprotest finds the packages not reproducible"; }  # not mutated: judged on the real packages, as script/test runs this check
 grep -c '^[0-9a-f]\{64\}  ./build/packages/' "$work/reprotest.log" | grep -qx 6 ||
-	{ cat "$work/reprotest.log"; fail "reprotest did not compare all six files"; }
+	{ cat "$work/reprotest.log"; fail "reprotest did not compare all six files"; }  # not mutated: judged on the real packages, as script/test runs this check
 echo "check-reproducible: reprotest finds all 6 files the same"
 
 # Times: the changelog's top entry's when SOURCE_DATE_EPOCH is unset, not
@@ -186,25 +125,6 @@ echo "check-reproducible: reprotest finds all 6 files the same"
 changelog_time=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 [[ $(git log -1 --format=%ct 2>/dev/null) != "$changelog_time" ]] ||
 	echo "check-reproducible: the commit's time is the changelog's, so the check below cannot tell them apart"
-stamped "$changelog_time" "$packages/$tarball" || fail "not the changelog's time"
-stamped "$changelog_time" "$packages/$deb" || fail "not the changelog's time"
-# ...and SOURCE_DATE_EPOCH's when it is set.
-in_copy env SOURCE_DATE_EPOCH=1700000000 cmake --workflow --preset package --fresh \
-	>"$work/epoch.log" 2>&1 || { cat "$work/epoch.log"; fail "the package workflow failed"; }
-stamped 1700000000 "$copy/$packages/$tarball" || fail "not SOURCE_DATE_EPOCH"
-stamped 1700000000 "$copy/$packages/$deb" || fail "not SOURCE_DATE_EPOCH"
-# With no dpkg-parsechangelog (one that cannot run stands for one not
-# installed), there is no time to stamp: packaging must stop, not make one up.
-rm -rf "${copy:?}/$packages"
-if in_copy env -u SOURCE_DATE_EPOCH sh -c 'cmake --preset release --fresh \
-	-D DPKG_PARSECHANGELOG=/nonexistent/dpkg-parsechangelog &&
-	cmake --build --preset release && cpack --preset package' >"$work/no-time.log" 2>&1; then
-	cat "$work/no-time.log"
-	fail "with no time to be had, packaging went on"
-fi
-grep -q "No time for the packages' entries" "$work/no-time.log" ||
-	{ cat "$work/no-time.log"; fail "with no time to be had, packaging failed for another reason"; }
-[[ -z $(find "$copy/$packages" -name '*.tar.gz' -o -name '*.deb' 2>/dev/null) ]] ||
-	fail "with no time to be had, packages were made"
-echo "check-reproducible: every entry carries the changelog's time, or SOURCE_DATE_EPOCH when set;" \
-	"with neither, packaging stops"
+stamped "$changelog_time" "$packages/$tarball" || fail "not the changelog's time"  # not mutated: judged on the real packages, as script/test runs this check
+stamped "$changelog_time" "$packages/$deb" || fail "not the changelog's time"  # not mutated: judged on the real packages, as script/test runs this check
+echo "check-reproducible: every entry carries the changelog's time"

@@ -74,8 +74,11 @@ if [[ -z $top || $(realpath "$top") != $(realpath .) ]]; then
 	echo "check-version: no git history of its own here, so the release's commit cannot be found"
 	exit 0
 fi
-release_line=$(head -n 1 packaging/changelog)
-release=$(git log -1 --format=%H -S "$release_line" -- packaging/changelog)
+# The commit where the entry first became a release: the oldest that added
+# or removed a release line of this version, so that a later edit of that
+# line (a typo fixed) cannot hide what changed before it.
+mapfile -t releases < <(git log --reverse --format=%H -G "^sumprod \\(${version//./\\.}\\) [a-z-]+;" -- packaging/changelog)
+release=${releases[0]:-}
 if [[ -z $release ]]; then
 	echo "check-version: $version is being released: its entry is not committed yet"
 	exit 0

@@ -1,6 +1,9 @@
 # Read by CPack for each kind of package it makes. Every time in a package
 # is SOURCE_DATE_EPOCH: as set when CPack runs, or else as worked out when
 # the build was configured.
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: $ENV{SOURCE_DATE_EPOCH}")
+endif()
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   if(NOT "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
     message(FATAL_ERROR "No time for the packages' entries, and none is made up:"

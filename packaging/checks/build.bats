@@ -1,0 +1,150 @@
+#!/usr/bin/env bats
+# What the build system guarantees packagers, without packages: the files an
+# install puts in place, a release build without the test libraries, every
+# optimised build type hardened, a packager's own flags left alone, a
+# manifest edit reaching the exe, and the time the packages are stamped
+# with. Each case builds in a folder of its own. CTest runs this file with:
+#   SUMPROD_SOURCE_DIR   the sources
+#   SUMPROD_BUILD_DIR    the test build, and SUMPROD_CONFIG its configuration
+
+setup() {
+	# shellcheck disable=SC1091 # read by shellcheck on its own
+	. "$SUMPROD_SOURCE_DIR/packaging/checks/verdicts.sh"
+	cd "$BATS_TEST_TMPDIR" || return
+	export SOURCE=$SUMPROD_SOURCE_DIR
+}
+
+# A copy of the sources, to build in or change.
+copy_sources() { # folder
+	mkdir "$1"
+	tar -c --exclude=./build --exclude=./.git -C "$SOURCE" . | tar -x -C "$1"
+}
+# The compile command of src/main.cpp in a configured build.
+compile_command() { # build-folder
+	python3 -c 'import json, sys
+print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endswith("src/main.cpp")))' \
+		"$1/compile_commands.json"
+}
+configure_plain() { # folder cmake-arguments...
+	local folder=$1
+	shift
+	cmake -S "$SOURCE" -B "$folder" -G "Unix Makefiles" -D BUILD_TESTING=OFF \
+		-D CMAKE_EXPORT_COMPILE_COMMANDS=ON "$@" >/dev/null
+}
+
+@test "install: puts the program, the manual page and the licence under the prefix" {
+	cmake --install "$SUMPROD_BUILD_DIR" --config "$SUMPROD_CONFIG" --prefix prefix >/dev/null
+	run files_are prefix bin/sumprod share/man/man1/sumprod.1 share/doc/sumprod/LICENSE
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+}
+
+@test "release preset: builds where no test library can be found" {
+	copy_sources tree
+	cd tree
+	cmake --preset release -D CMAKE_DISABLE_FIND_PACKAGE_GTest=ON >log 2>&1 &&
+		cmake --build --preset release >>log 2>&1 || {
+		cat log
+		return 1
+	}
+}
+
+@test "build types: every optimised one is hardened" {
+	local type
+	for type in Release RelWithDebInfo MinSizeRel; do
+		configure_plain "$type" -D CMAKE_BUILD_TYPE=$type
+		run hardening_flags "$(compile_command "$type")"
+		[[ $status -eq 0 ]] || {
+			echo "$type: $output"
+			return 1
+		}
+	done
+}
+
+@test "packager's flags: the build adds none of its own, and they come back without them" {
+	configure_plain flags -D CMAKE_BUILD_TYPE=Release
+	configure_plain flags -D CMAKE_CXX_FLAGS="-O2 -D_FORTIFY_SOURCE=3 -fstack-protector-all -fcf-protection=branch" \
+		-D CMAKE_EXE_LINKER_FLAGS="-Wl,-z,norelro -Wl,-z,lazy"
+	local compile added default
+	compile="$(compile_command flags) $(cat flags/CMakeFiles/sumprod.dir/link.txt)"
+	for added in _FORTIFY_SOURCE=2 -U_FORTIFY_SOURCE -fstack-protector-strong '-fcf-protection ' -z,relro -z,now; do
+		[[ $compile != *"$added"* ]] || {
+			echo "the build adds $added to a packager's own flags: $compile"
+			return 1
+		}
+	done
+	configure_plain flags -D CMAKE_CXX_FLAGS= -D CMAKE_EXE_LINKER_FLAGS=
+	compile="$(compile_command flags) $(cat flags/CMakeFiles/sumprod.dir/link.txt)"
+	for default in _FORTIFY_SOURCE=2 -fstack-protector-strong '-fcf-protection ' -z,relro -z,now; do
+		[[ $compile == *"$default"* ]] || {
+			echo "without a packager's flags, the build lacks $default: $compile"
+			return 1
+		}
+	done
+}
+
+@test "windows preset: an edit of the manifest reaches the exe at the next build" {
+	copy_sources tree
+	cd tree
+	{ cmake --preset windows && cmake --build --preset windows; } >log 2>&1 || {
+		cat log
+		return 1
+	}
+	sed -i 's|</description>|</description><!-- edited -->|' packaging/sumprod.manifest.in
+	cmake --build --preset windows >>log 2>&1
+	grep -q -- '<!-- edited -->' "$(find build/windows -maxdepth 2 -name sumprod.exe -print -quit)"
+}
+
+# SOURCE_DATE_EPOCH: when configuring, when packaging, or at neither.
+package() { # folder (configured already)
+	(cd "$1" && cpack -G TGZ -B packages) >"$1.log" 2>&1
+}
+@test "source date: set for the packaging, the packages carry it" {
+	configure_plain dated -D CMAKE_BUILD_TYPE=Release
+	cmake --build dated >/dev/null
+	SOURCE_DATE_EPOCH=1700000000 package dated || {
+		cat dated.log
+		return 1
+	}
+	run stamped 1700000000 dated/packages/sumprod-*-Linux.tar.gz
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+}
+@test "source date: with neither it nor the changelog's, packaging stops" {
+	env -u SOURCE_DATE_EPOCH cmake -S "$SOURCE" -B dated -G "Unix Makefiles" -D BUILD_TESTING=OFF \
+		-D CMAKE_BUILD_TYPE=Release -D DPKG_PARSECHANGELOG=/nonexistent/dpkg-parsechangelog >/dev/null
+	cmake --build dated >/dev/null
+	run env -u SOURCE_DATE_EPOCH bash -c "$(declare -f package); package dated"
+	[[ $status -ne 0 ]]
+	grep -q "No time for the packages' entries" dated.log
+	[[ -z $(find dated/packages -name '*.tar.gz' 2>/dev/null) ]]
+}
+@test "source date: set when configuring only, the packages carry it" {
+	SOURCE_DATE_EPOCH=1700000000 configure_plain dated -D CMAKE_BUILD_TYPE=Release
+	cmake --build dated >/dev/null
+	env -u SOURCE_DATE_EPOCH bash -c "$(declare -f package); package dated" || {
+		cat dated.log
+		return 1
+	}
+	run stamped 1700000000 dated/packages/sumprod-*-Linux.tar.gz
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+}
+@test "source date: not a number when configuring stops the configure" {
+	SOURCE_DATE_EPOCH=yesterday run configure_plain dated -D CMAKE_BUILD_TYPE=Release
+	[[ $status -ne 0 && $output == *"SOURCE_DATE_EPOCH is not a number of seconds: yesterday"* ]]
+}
+@test "source date: not a number when packaging stops the packaging" {
+	configure_plain dated -D CMAKE_BUILD_TYPE=Release
+	cmake --build dated >/dev/null
+	SOURCE_DATE_EPOCH=yesterday run package dated
+	[[ $status -ne 0 ]]
+	grep -q "SOURCE_DATE_EPOCH is not a number of seconds: yesterday" dated.log
+	[[ -z $(find dated/packages -name '*.tar.gz' 2>/dev/null) ]]
+}

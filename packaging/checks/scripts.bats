@@ -1,0 +1,187 @@
+#!/usr/bin/env bats
+# The release checks' own decisions, before any verdict: check-version.sh
+# on trees in each state a maintainer can leave them in, and what
+# check-release.sh and check-reproducible.sh say where a tool or a build is
+# missing. Each case works in a repository of its own, made from the
+# sources. Cases are named "script: what", so that mutate.sh can run a
+# script's own. CTest runs this file with SUMPROD_SOURCE_DIR, the sources.
+
+setup_file() {
+	export SOURCE=$SUMPROD_SOURCE_DIR
+	# A repository of the sources alone, with one commit.
+	export TEMPLATE=$BATS_FILE_TMPDIR/template
+	mkdir "$TEMPLATE"
+	tar -c --exclude=./build --exclude=./.git -C "$SOURCE" . | tar -x -C "$TEMPLATE"
+	git_in "$TEMPLATE" init -q
+	git_in "$TEMPLATE" add -A
+	git_in "$TEMPLATE" commit -q -m "the sources"
+	export VERSION
+	VERSION=$(dpkg-parsechangelog -l "$TEMPLATE/packaging/changelog" -S Version)
+}
+
+git_in() { # folder git-arguments...
+	local folder=$1
+	shift
+	git -C "$folder" -c user.name=sumprod -c user.email=sumprod@localhost "$@"
+}
+
+setup() {
+	cp -a "$TEMPLATE" "$BATS_TEST_TMPDIR/tree"
+	cd "$BATS_TEST_TMPDIR/tree" || return
+	export DEBFULLNAME="A Maintainer" DEBEMAIL=maintainer@example.org
+}
+
+rejected_for() { # reason...
+	local reason
+	[[ $status -ne 0 ]] || {
+		echo "accepted: $output"
+		return 1
+	}
+	for reason in "$@"; do
+		[[ $output == *"$reason"* ]] || {
+			echo "rejected, but without saying '$reason': $output"
+			return 1
+		}
+	done
+}
+
+# The top entry released, dated today, with the manual page's date to match.
+release() { # [distribution]
+	dch -c packaging/changelog -r -D "${1:-stable}" "" 2>/dev/null
+	sed -i "s/^\.Dd .*/.Dd $(LC_ALL=C date '+%B %-d, %Y')/" man/sumprod.1
+}
+# The next entry, and the other files following it.
+open_next() { # version
+	dch -c packaging/changelog -v "$1" "The next version." 2>/dev/null
+	sed -i "s/^  VERSION .*/  VERSION $1/" CMakeLists.txt
+	sed -i "s/^\.Os sumprod .*/.Os sumprod $1/" man/sumprod.1
+}
+
+@test "check-version.sh: accepts the sources as they are" {
+	run packaging/check-version.sh "$VERSION"
+	[[ $status -eq 0 ]]
+}
+@test "check-version.sh: says an open entry is to be released with dch -r" {
+	open_next 9.0.0
+	run packaging/check-version.sh
+	[[ $status -eq 0 && $output == *"9.0.0 is open"*"dch -c packaging/changelog -r"* ]]
+}
+@test "check-version.sh: rejects a build configured for another version" {
+	run packaging/check-version.sh 0.0.0
+	rejected_for "the build was configured for version 0.0.0"
+}
+@test "check-version.sh: rejects project() behind the changelog" {
+	dch -c packaging/changelog -v 9.0.0 "The next version." 2>/dev/null
+	run packaging/check-version.sh
+	rejected_for "CMakeLists.txt: project() says VERSION $VERSION: make it VERSION 9.0.0" "man/sumprod.1: the footer"
+}
+@test "check-version.sh: rejects a manual page newer than the rest" {
+	sed -i "s/^\.Os sumprod .*/.Os sumprod 9.0.0/" man/sumprod.1
+	run packaging/check-version.sh
+	rejected_for "packaging/changelog begins with version $VERSION: open an entry for 9.0.0" \
+		"CMakeLists.txt: project() says VERSION $VERSION"
+}
+@test "check-version.sh: rejects a Debian revision" {
+	dch -c packaging/changelog -v 9.0.0-1 "A revision." 2>/dev/null
+	run packaging/check-version.sh
+	rejected_for "holds upstream versions only" "dch -c packaging/changelog -v 9.0.0"
+}
+@test "check-version.sh: rejects a release whose manual page has another date" {
+	release
+	sed -i "s/^\.Dd .*/.Dd January 1, 2000/" man/sumprod.1
+	run packaging/check-version.sh
+	rejected_for "man/sumprod.1: the date is '.Dd January 1, 2000'"
+}
+@test "check-version.sh: accepts a release committed, and says the next opens with dch -i" {
+	release
+	git_in . commit -q -a -m "the release"
+	run packaging/check-version.sh
+	[[ $status -eq 0 && $output == *"dch -c packaging/changelog -i"*"unchanged since"* ]]
+}
+@test "check-version.sh: rejects a release changed afterwards, not committed" {
+	release
+	git_in . commit -q -a -m "the release"
+	echo '// changed after the release' >>src/main.cpp
+	run packaging/check-version.sh
+	rejected_for "have changed since: src/main.cpp"
+}
+@test "check-version.sh: rejects a release changed afterwards, committed" {
+	release
+	git_in . commit -q -a -m "the release"
+	echo '// changed after the release' >>src/main.cpp
+	git_in . commit -q -a -m "a change"
+	run packaging/check-version.sh
+	rejected_for "have changed since: src/main.cpp"
+}
+@test "check-version.sh: rejects a manual page changed after the release" {
+	release
+	git_in . commit -q -a -m "the release"
+	echo '.\" a comment' >>man/sumprod.1
+	run packaging/check-version.sh
+	rejected_for "have changed since: man/sumprod.1"
+}
+@test "check-version.sh: rejects a release to unstable changed afterwards" {
+	release unstable
+	git_in . commit -q -a -m "the release"
+	echo '// changed after the release' >>src/main.cpp
+	git_in . commit -q -a -m "a change"
+	run packaging/check-version.sh
+	rejected_for "have changed since: src/main.cpp"
+}
+@test "check-version.sh: rejects changes hidden behind a fix of the release line" {
+	release
+	sed -i '1s/urgency=medium/urgency=mediun/' packaging/changelog
+	git_in . commit -q -a -m "the release, with a typo"
+	echo '// changed after the release' >>src/main.cpp
+	git_in . commit -q -a -m "a change"
+	sed -i '1s/urgency=mediun/urgency=medium/' packaging/changelog
+	git_in . commit -q -a -m "the typo fixed"
+	run packaging/check-version.sh
+	rejected_for "src/main.cpp"
+}
+@test "check-version.sh: rejects the next entry opened with the other files behind" {
+	release
+	git_in . commit -q -a -m "the release"
+	dch -c packaging/changelog -i "The next version." 2>/dev/null
+	run packaging/check-version.sh
+	rejected_for "CMakeLists.txt" "man/sumprod.1"
+}
+
+# What the checks need, named before anything is checked: here no build.
+
+# A PATH without the command named (see verdicts.bats).
+path_without() { # command
+	local dir path=() copy
+	IFS=: read -ra folders <<<"$PATH"
+	for dir in "${folders[@]}"; do
+		if [[ -e $dir/$1 ]]; then
+			copy=$(mktemp -d "$BATS_TEST_TMPDIR/path.XXXXXX")
+			find "$dir" -mindepth 1 -maxdepth 1 ! -name "$1" -exec ln -s -t "$copy" {} +
+			dir=$copy
+		fi
+		path+=("$dir")
+	done
+	(IFS=: && echo "${path[*]}")
+}
+
+@test "check-release.sh: names what is missing and checks nothing" {
+	run packaging/check-release.sh
+	rejected_for "nothing is checked" "build/release, the release build: cmake --workflow --preset package" \
+		"the test programs under build/test/tests: cmake --workflow --preset test"
+}
+@test "check-release.sh: names a missing lintian with its package" {
+	PATH=$(path_without lintian) run packaging/check-release.sh
+	rejected_for "nothing is checked" "lintian: apt-get install lintian"
+}
+@test "check-release.sh: names a missing hardening-check with its package" {
+	PATH=$(path_without hardening-check) run packaging/check-release.sh
+	rejected_for "nothing is checked" "hardening-check: apt-get install devscripts"
+}
+@test "check-reproducible.sh: names what is missing and checks nothing" {
+	run packaging/check-reproducible.sh
+	rejected_for "nothing is checked" "build/release and its packages: cmake --workflow --preset package"
+}
+@test "check-reproducible.sh: names a missing reprotest with its package" {
+	PATH=$(path_without reprotest) run packaging/check-reproducible.sh
+	rejected_for "nothing is checked" "reprotest: apt-get install reprotest"
+}

@@ -1,0 +1,662 @@
+#!/usr/bin/env bats
+# The release checks' verdicts (verdicts.sh), each shown what it must accept
+# and, one case for each of its requirements, a subject wrong in that alone,
+# which it must reject for that reason. A verdict that cannot run its tool
+# says so and is no rejection. Cases are named "verdict: what", so that
+# mutate.sh can run a verdict's own. CTest runs this file with:
+#   SUMPROD_SOURCE_DIR       the sources
+#   SUMPROD_PROGRAM          the program the test build made
+#   SUMPROD_DIALOGUE_TESTS   the test build's dialogue_tests
+#   SUMPROD_PACKAGES         the test build's tarball and Debian package, and a
+#                            program that gets the sum wrong (fixtures/make-packages.sh)
+#   SUMPROD_VERSION          their version
+#   SUMPROD_WINDOWS_EXE      the Windows executable the Wine tests ran, if any
+#   SUMPROD_VERDICTS         the library under test (default: verdicts.sh)
+# Fixtures too large for a line or two are in fixtures/.
+
+setup_file() {
+	export SOURCE=$SUMPROD_SOURCE_DIR FIXTURES=$SUMPROD_SOURCE_DIR/packaging/checks/fixtures
+	export VERSION=$SUMPROD_VERSION
+	export DEB=$SUMPROD_PACKAGES/sumprod_${VERSION}_amd64.deb
+	export TARBALL=$SUMPROD_PACKAGES/sumprod-$VERSION-Linux.tar.gz
+	export MAINTAINER
+	MAINTAINER=$(dpkg-deb -f "$DEB" Maintainer)
+	# Made by fixtures/make-packages.sh beside them.
+	export WRONG_SUM=$SUMPROD_PACKAGES/wrong-sum
+}
+
+setup() {
+	# shellcheck disable=SC1090,SC1091 # the library under test, which shellcheck reads on its own
+	. "${SUMPROD_VERDICTS:-$SUMPROD_SOURCE_DIR/packaging/checks/verdicts.sh}"
+	mkdir "$BATS_TEST_TMPDIR/tmp"
+	export TMPDIR=$BATS_TEST_TMPDIR/tmp
+	cd "$BATS_TEST_TMPDIR" || return
+}
+
+# The last run rejected its subject (status 1, not 2, which is no verdict),
+# saying why.
+rejected_for() { # reason
+	if [[ $status -ne 1 ]]; then
+		echo "status $status, not a rejection: $output"
+		return 1
+	fi
+	if [[ $output != *"$1"* ]]; then
+		echo "rejected, but without saying '$1': $output"
+		return 1
+	fi
+}
+accepted() {
+	[[ $status -eq 0 ]] || {
+		echo "status $status: $output"
+		return 1
+	}
+}
+cannot_judge() { # tool
+	[[ $status -eq 2 && $output == *"cannot judge: $1 is not installed"* ]] || {
+		echo "status $status: $output"
+		return 1
+	}
+}
+
+# This PATH, with each folder that holds the command named replaced by one
+# of links to all else it holds.
+path_without() { # command
+	local dir path=() copy
+	IFS=: read -ra folders <<<"$PATH"
+	for dir in "${folders[@]}"; do
+		if [[ -e $dir/$1 ]]; then
+			copy=$(mktemp -d "$BATS_TEST_TMPDIR/path.XXXXXX")
+			find "$dir" -mindepth 1 -maxdepth 1 ! -name "$1" -exec ln -s -t "$copy" {} +
+			dir=$copy
+		fi
+		path+=("$dir")
+	done
+	(IFS=: && echo "${path[*]}")
+}
+
+# The Debian package unpacked whole, to be changed and packed again.
+unpack_deb() { # folder
+	dpkg-deb --raw-extract "$DEB" "$1"
+}
+pack_deb() { # folder (its md5sums made again)
+	(cd "$1" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
+	dpkg-deb --root-owner-group -b "$1" "$1.deb" >/dev/null
+}
+# The packaged program built again with the given flags, and stripped.
+program_with() { # file flags...
+	local file=$1
+	shift
+	g++ -std=c++20 -O2 "$@" -o "$file" "$SOURCE/src/main.cpp"
+	strip --strip-unneeded --remove-section=.comment --remove-section=.note "$file"
+}
+# shellcheck disable=SC2054 # the commas belong to the linker's options
+all_hardening=(-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fcf-protection -fPIE -pie -Wl,-z,relro -Wl,-z,now)
+
+# files_are
+
+@test "files_are: accepts exactly the files" {
+	mkdir -p a/b && touch a/b/c a/d
+	run files_are a b/c d
+	accepted
+}
+@test "files_are: rejects a file too many" {
+	mkdir a && touch a/expected a/extra
+	run files_are a expected
+	rejected_for "> extra"
+}
+@test "files_are: rejects a file missing" {
+	mkdir a && touch a/other
+	run files_are a expected other
+	rejected_for "< expected"
+}
+@test "files_are: rejects a folder left empty" {
+	mkdir -p a/_CPack_Packages && touch a/expected
+	run files_are a expected
+	rejected_for "> _CPack_Packages"
+}
+
+# checksums_match
+
+@test "checksums_match: accepts the packages" {
+	cp "$TARBALL" "$TARBALL.sha256" .
+	run checksums_match .
+	accepted
+}
+@test "checksums_match: rejects a changed package" {
+	cp "$TARBALL" "$TARBALL.sha256" .
+	printf x >>"${TARBALL##*/}"
+	run checksums_match .
+	rejected_for "does not match"
+}
+
+# stack_protected
+
+@test "stack_protected: accepts the packaged program" {
+	program_with sumprod "${all_hardening[@]}"
+	run stack_protected sumprod
+	accepted
+}
+@test "stack_protected: rejects a program without a stack protector" {
+	gcc -O2 -D_FORTIFY_SOURCE=2 -fno-stack-protector -fPIE -pie -o lacking "$FIXTURES/unhardened.c"
+	run stack_protected lacking
+	rejected_for "no 'Stack protected: yes'"
+}
+@test "stack_protected: cannot judge without hardening-check" {
+	PATH=$(path_without hardening-check) run stack_protected "$SUMPROD_PROGRAM"
+	cannot_judge hardening-check
+}
+
+# lintian_clean: every tag, at each level; and the faults that no verdict
+# of ours looks for, since lintian's tags find them.
+
+@test "lintian_clean: accepts the Debian package" {
+	run lintian_clean "$DEB"
+	accepted
+}
+@test "lintian_clean: cannot judge without lintian" {
+	PATH=$(path_without lintian) run lintian_clean "$DEB"
+	cannot_judge lintian
+}
+# A change to one file of the package, packed without new md5sums, so that
+# a change there stands.
+lintian_fault() { # file sed-script tag
+	unpack_deb wrong
+	sed -i "$2" "wrong/$1"
+	dpkg-deb --root-owner-group -b wrong wrong.deb >/dev/null
+	run lintian_clean wrong.deb
+	rejected_for "$3"
+}
+@test "lintian_clean: rejects a wrong checksum (error)" {
+	lintian_fault DEBIAN/md5sums 's/usr\/bin\/sumprod/usr\/bin\/sumprod2/' md5sums-lists-nonexistent-file
+}
+@test "lintian_clean: rejects an unknown section (warning)" {
+	lintian_fault DEBIAN/control 's/^Section: .*/Section: sums/' unknown-section
+}
+@test "lintian_clean: rejects a synopsis written as a sentence (info)" {
+	lintian_fault DEBIAN/control 's/^\(Description: .*[a-z]\)$/\1./' synopsis-is-a-sentence
+}
+@test "lintian_clean: rejects a package without Depends" {
+	lintian_fault DEBIAN/control '/^Depends:/d' undeclared-elf-prerequisites
+}
+@test "lintian_clean: rejects a package without Section" {
+	lintian_fault DEBIAN/control '/^Section:/d' recommended-field
+}
+# The packaged program built again with flags that undo one protection.
+program_fault() { # tag flag...
+	local tag=$1
+	shift
+	unpack_deb wrong
+	program_with wrong/usr/bin/sumprod "${all_hardening[@]}" "$@"
+	pack_deb wrong
+	run lintian_clean wrong.deb
+	rejected_for "$tag"
+}
+@test "lintian_clean: rejects an unstripped program" {
+	unpack_deb wrong
+	g++ -std=c++20 -O2 "${all_hardening[@]}" -o wrong/usr/bin/sumprod "$SOURCE/src/main.cpp"
+	pack_deb wrong
+	run lintian_clean wrong.deb
+	rejected_for unstripped-binary-or-object
+}
+@test "lintian_clean: rejects a program without PIE" { program_fault hardening-no-pie -fno-PIE -no-pie; }
+@test "lintian_clean: rejects a program without RELRO" { program_fault hardening-no-relro -Wl,-z,norelro; }
+@test "lintian_clean: rejects a program bound lazily" { program_fault hardening-no-bindnow -Wl,-z,lazy; }
+@test "lintian_clean: rejects a program not fortified" { program_fault hardening-no-fortify-functions -U_FORTIFY_SOURCE; }
+
+# crlf_text
+
+@test "crlf_text: accepts CR LF lines" {
+	printf 'a line\r\n\r\nthe last\r\n' >text
+	run crlf_text text
+	accepted
+}
+@test "crlf_text: rejects a line without CR" {
+	printf 'a line\r\nand one without CR\n' >text
+	run crlf_text text
+	rejected_for "do not end in CR LF"
+}
+@test "crlf_text: rejects a last line without an end" {
+	printf 'a line\r\nand a last one without a line end' >text
+	run crlf_text text
+	rejected_for "do not end in CR LF"
+}
+@test "crlf_text: rejects an empty file" {
+	: >text
+	run crlf_text text
+	rejected_for "do not end in CR LF"
+}
+
+# dialogues
+
+@test "dialogues: accepts the program" {
+	run dialogues "$SUMPROD_DIALOGUE_TESTS" -- "$SUMPROD_PROGRAM"
+	accepted
+}
+# The program behind a relay that gets the one case wrong.
+dialogue_fault() { # input-it-gets-wrong case-that-fails
+	run dialogues "$SUMPROD_DIALOGUE_TESTS" -- python3 "$FIXTURES/relay.py" "$1" "$SUMPROD_PROGRAM"
+	rejected_for "FAILED  ] $2"
+}
+@test "dialogues: rejects a program that fails two_lines" {
+	dialogue_fault '3\n4\n' Cases/Dialogue.WritesExactOutputAndStatus/two_lines
+}
+@test "dialogues: rejects a program that fails sum_wraps_past_the_maximum" {
+	dialogue_fault '2147483647\n1\n' Cases/Dialogue.WritesExactOutputAndStatus/sum_wraps_past_the_maximum
+}
+@test "dialogues: rejects a program that fails letters_after_first_entry" {
+	dialogue_fault '12abc\n' Cases/Dialogue.WritesExactOutputAndStatus/letters_after_first_entry
+}
+@test "dialogues: rejects a program that holds its prompts back" {
+	dialogue_fault prompts PromptDriver.GetsEachPromptBeforeItAnswers
+}
+@test "dialogues: rejects a run where not every case ran" {
+	printf '#!/bin/sh\necho "[  PASSED  ] 3 tests."\n' >three-cases && chmod +x three-cases
+	run dialogues ./three-cases -- "$SUMPROD_PROGRAM"
+	rejected_for "not every dialogue case ran"
+}
+
+# hardening_flags
+
+@test "hardening_flags: accepts an optimised, hardened compile" {
+	run hardening_flags "g++ -O2 -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fcf-protection -fPIE -c x.cpp"
+	accepted
+}
+flags_without() { # flag
+	local all='-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fcf-protection -fPIE'
+	run hardening_flags "g++ -O2 ${all/$1/} -c x.cpp"
+	rejected_for "no $1"
+}
+@test "hardening_flags: rejects a compile without fortification" { flags_without -D_FORTIFY_SOURCE=2; }
+@test "hardening_flags: rejects a compile without a stack protector" { flags_without -fstack-protector-strong; }
+@test "hardening_flags: rejects a compile without control-flow protection" { flags_without -fcf-protection; }
+@test "hardening_flags: rejects a compile without PIE" { flags_without -fPIE; }
+@test "hardening_flags: rejects an unoptimised compile" {
+	run hardening_flags "g++ -O0 -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fcf-protection -fPIE -c x.cpp"
+	rejected_for "not optimised"
+}
+
+# copyright_readable: no tag of lintian's finds these.
+
+@test "copyright_readable: accepts the package's copyright file" {
+	dpkg-deb -x "$DEB" right
+	run copyright_readable right/usr/share/doc/sumprod/copyright
+	accepted
+}
+@test "copyright_readable: rejects a licence without its text" {
+	dpkg-deb -x "$DEB" right
+	sed '0,/^License: Expat$/s//License: MIT/' right/usr/share/doc/sumprod/copyright >copyright
+	run copyright_readable copyright
+	rejected_for "no text for the licence that a Files paragraph names: MIT"
+}
+@test "copyright_readable: rejects a missing paragraph" {
+	dpkg-deb -x "$DEB" right
+	sed '/^Files: \*$/,/^$/d' right/usr/share/doc/sumprod/copyright >copyright
+	run copyright_readable copyright
+	rejected_for "2 paragraphs, not 3"
+}
+@test "copyright_readable: rejects a blank line in a licence's text" {
+	dpkg-deb -x "$DEB" right
+	sed 's/^ \.$//' right/usr/share/doc/sumprod/copyright >copyright
+	run copyright_readable copyright
+	rejected_for "syntax error"
+}
+@test "copyright_readable: rejects a file that is not there" {
+	run copyright_readable nothing-here
+	rejected_for "nothing-here: No such file"
+}
+
+# same_file
+
+@test "same_file: accepts the same bytes" {
+	echo same >a && echo same >b
+	run same_file a b "a"
+	accepted
+}
+@test "same_file: rejects other bytes" {
+	echo same >a && echo other >b
+	run same_file a b "the thing"
+	rejected_for "the thing is not b"
+}
+
+# packages_folder
+
+# This version's six files, the zip's made up.
+six_files() { # folder
+	mkdir "$1"
+	cp "$TARBALL" "$TARBALL.sha256" "$DEB" "$DEB.sha256" "$1"
+	echo zip >"$1/sumprod-$VERSION-win64.zip"
+	(cd "$1" && sha256sum "sumprod-$VERSION-win64.zip" >"sumprod-$VERSION-win64.zip.sha256")
+}
+@test "packages_folder: accepts this version's packages and checksums" {
+	six_files packages
+	run packages_folder packages "$VERSION"
+	accepted
+}
+@test "packages_folder: rejects another version's package" {
+	six_files packages
+	touch packages/sumprod_0.9_amd64.deb
+	run packages_folder packages "$VERSION"
+	rejected_for "> sumprod_0.9_amd64.deb"
+}
+@test "packages_folder: rejects a version that begins with this one's" {
+	six_files packages
+	touch "packages/sumprod_${VERSION}0_amd64.deb"
+	run packages_folder packages "$VERSION"
+	rejected_for "> sumprod_${VERSION}0_amd64.deb"
+}
+@test "packages_folder: rejects CPack's old work folder" {
+	six_files packages
+	mkdir -p packages/_CPack_Packages/Linux
+	run packages_folder packages "$VERSION"
+	rejected_for "> _CPack_Packages/Linux"
+}
+@test "packages_folder: rejects a changed package" {
+	six_files packages
+	printf x >>"packages/sumprod-$VERSION-win64.zip"
+	run packages_folder packages "$VERSION"
+	rejected_for "does not match its package"
+}
+
+# tarball_right
+
+# The tarball unpacked, changed by the command, and packed again.
+changed_tarball() { # command...
+	mkdir unpacked
+	tar -xzf "$TARBALL" -C unpacked
+	(cd "unpacked/sumprod-$VERSION-Linux" && "$@")
+	tar -czf wrong.tar.gz -C unpacked .
+}
+@test "tarball_right: accepts the tarball" {
+	run tarball_right "$TARBALL" "$VERSION" "$SUMPROD_DIALOGUE_TESTS"
+	accepted
+}
+@test "tarball_right: rejects a file too many" {
+	changed_tarball touch share/doc/sumprod/README
+	run tarball_right wrong.tar.gz "$VERSION" "$SUMPROD_DIALOGUE_TESTS"
+	rejected_for "> sumprod-$VERSION-Linux/share/doc/sumprod/README"
+}
+@test "tarball_right: rejects another version's folder" {
+	run tarball_right "$TARBALL" 0.9 "$SUMPROD_DIALOGUE_TESTS"
+	rejected_for "< sumprod-0.9-Linux/bin/sumprod"
+}
+@test "tarball_right: rejects a program that gets the sum wrong" {
+	changed_tarball cp "$WRONG_SUM" bin/sumprod
+	run tarball_right wrong.tar.gz "$VERSION" "$SUMPROD_DIALOGUE_TESTS"
+	rejected_for "the tarball's program failed the dialogue"
+}
+@test "tarball_right: rejects a file that is not a tarball" {
+	echo text >not.tar.gz
+	run tarball_right not.tar.gz "$VERSION" "$SUMPROD_DIALOGUE_TESTS"
+	rejected_for "not in gzip format"
+}
+
+# deb_right: what lintian does not judge, and lintian's verdict itself.
+
+deb_right_of() { # package [maintainer]
+	run deb_right "$1" "${2:-$MAINTAINER}" "$SOURCE/packaging/changelog" "$SOURCE/man/sumprod.1" \
+		"$SUMPROD_DIALOGUE_TESTS"
+}
+@test "deb_right: accepts the Debian package" {
+	deb_right_of "$DEB"
+	accepted
+}
+@test "deb_right: rejects a file missing" {
+	unpack_deb wrong
+	rm wrong/usr/share/doc/sumprod/changelog.gz
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "< usr/share/doc/sumprod/changelog.gz"
+}
+@test "deb_right: rejects a file that is not a package" {
+	echo text >not.deb
+	deb_right_of not.deb
+	rejected_for "not a Debian format archive"
+}
+@test "deb_right: rejects a changelog that is not compressed" {
+	unpack_deb wrong
+	cp "$SOURCE/packaging/changelog" wrong/usr/share/doc/sumprod/changelog.gz
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "not in gzip format"
+}
+@test "deb_right: rejects a manual page that is not compressed" {
+	unpack_deb wrong
+	cp "$SOURCE/man/sumprod.1" wrong/usr/share/man/man1/sumprod.1.gz
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "not in gzip format"
+}
+@test "deb_right: rejects another maintainer than the packager's" {
+	deb_right_of "$DEB" "Another <another@example.org>"
+	rejected_for "not 'Another <another@example.org>'"
+}
+@test "deb_right: rejects another changelog" {
+	unpack_deb wrong
+	echo "  * An extra line." | gzip -9n >wrong/usr/share/doc/sumprod/changelog.gz
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "the package's changelog is not"
+}
+@test "deb_right: rejects another manual page" {
+	unpack_deb wrong
+	echo ".Dd January 1, 2000" | gzip -9n >wrong/usr/share/man/man1/sumprod.1.gz
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "the package's manual page is not"
+}
+@test "deb_right: rejects a copyright file dpkg cannot read" {
+	unpack_deb wrong
+	sed -i 's/^ \.$//' wrong/usr/share/doc/sumprod/copyright
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "syntax error"
+}
+@test "deb_right: rejects a program without a stack protector" {
+	unpack_deb wrong
+	program_with wrong/usr/bin/sumprod "${all_hardening[@]}" -fno-stack-protector
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "no 'Stack protected: yes'"
+}
+@test "deb_right: rejects what lintian reports" {
+	unpack_deb wrong
+	sed -i 's/^Section: .*/Section: sums/' wrong/DEBIAN/control
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "unknown-section"
+}
+@test "deb_right: rejects a program that gets the sum wrong" {
+	unpack_deb wrong
+	cp "$WRONG_SUM" wrong/usr/bin/sumprod
+	pack_deb wrong
+	deb_right_of wrong.deb
+	rejected_for "the Debian package's program failed the dialogue"
+}
+
+# zip_right, with the Windows executable the Wine tests ran.
+
+right_zip() { # folder
+	mkdir -p "$1"
+	cp "$SUMPROD_WINDOWS_EXE" "$1/sumprod.exe"
+	sed 's/$/\r/' "$SOURCE/LICENSE" >"$1/LICENSE.txt"
+	printf 'sumprod %s for Windows (x86-64)\r\n' "$VERSION" >"$1/README.txt"
+}
+zip_of() { # folder
+	(cd "$1" && cmake -E tar cf ../"$1.zip" --format=zip -- *)
+}
+zip_right_of() { # zip
+	run zip_right "$PWD/$1" "$SUMPROD_WINDOWS_EXE" "$VERSION" "$SUMPROD_DIALOGUE_TESTS" "$SOURCE"
+}
+needs_windows_exe() {
+	[[ -n ${SUMPROD_WINDOWS_EXE:-} ]] || skip "no Windows executable: the Wine tests are off"
+}
+@test "zip_right: accepts the exe the tests ran, with its texts" {
+	needs_windows_exe
+	right_zip zip && zip_of zip
+	zip_right_of zip.zip
+	accepted
+}
+@test "zip_right: rejects a file too many" {
+	needs_windows_exe
+	right_zip zip && touch zip/sumprod.pdb && zip_of zip
+	zip_right_of zip.zip
+	rejected_for "> sumprod.pdb"
+}
+@test "zip_right: rejects a text without CR LF" {
+	needs_windows_exe
+	right_zip zip && cp "$SOURCE/LICENSE" zip/LICENSE.txt && zip_of zip
+	zip_right_of zip.zip
+	rejected_for "LICENSE.txt has lines that do not end in CR LF"
+}
+@test "zip_right: rejects a readme of another version" {
+	needs_windows_exe
+	right_zip zip && printf 'sumprod 0.9 for Windows (x86-64)\r\n' >zip/README.txt && zip_of zip
+	zip_right_of zip.zip
+	rejected_for "README.txt does not name version $VERSION"
+}
+@test "zip_right: rejects an exe that is not the one tested" {
+	needs_windows_exe
+	right_zip zip && printf x >>zip/sumprod.exe && zip_of zip
+	zip_right_of zip.zip
+	rejected_for "the zip's sumprod.exe is not"
+}
+# An exe changed in place, and taken as the one tested too, so that the
+# comparison passes and what follows judges it.
+changed_exe_zip() { # perl-substitution
+	right_zip zip
+	perl -pi -e "$1" zip/sumprod.exe
+	! cmp -s zip/sumprod.exe "$SUMPROD_WINDOWS_EXE"
+	zip_of zip
+	run zip_right "$PWD/zip.zip" "$PWD/zip/sumprod.exe" "$VERSION" "$SUMPROD_DIALOGUE_TESTS" "$SOURCE"
+}
+@test "zip_right: rejects a file that is not a zip" {
+	needs_windows_exe
+	echo text >not.zip
+	zip_right_of not.zip
+	rejected_for "Unrecognized archive format"
+}
+@test "zip_right: rejects an exe with debug sections" {
+	needs_windows_exe
+	right_zip zip
+	printf 'int main(void) { return 0; }\n' >plain.c
+	x86_64-w64-mingw32-gcc -static -o zip/sumprod.exe plain.c
+	zip_of zip
+	run zip_right "$PWD/zip.zip" "$PWD/zip/sumprod.exe" "$VERSION" "$SUMPROD_DIALOGUE_TESTS" "$SOURCE"
+	rejected_for "not stripped"
+}
+@test "zip_right: rejects an exe whose manifest asks for another level" {
+	needs_windows_exe
+	changed_exe_zip 's/"asInvoker"/"asInvokex"/'
+	rejected_for "asInvokex"
+}
+@test "zip_right: rejects a program that gets the product wrong" {
+	needs_windows_exe
+	changed_exe_zip 's/Multi of SUM = %d/Multi of SUM = %x/'
+	rejected_for "the zip's program failed the dialogue"
+}
+
+# same_whoever_packages
+
+@test "same_whoever_packages: accepts the same package" {
+	run same_whoever_packages "$DEB" "$DEB"
+	accepted
+}
+@test "same_whoever_packages: rejects another changelog" {
+	unpack_deb wrong
+	echo "  * An extra line." | gzip -9n >wrong/usr/share/doc/sumprod/changelog.gz
+	pack_deb wrong
+	run same_whoever_packages "$DEB" wrong.deb
+	rejected_for "changelog.gz depends on who packages it"
+}
+@test "same_whoever_packages: rejects another copyright file" {
+	unpack_deb wrong
+	sed -i 's/^Upstream-Contact: .*/Upstream-Contact: Another <another@example.org>/' \
+		wrong/usr/share/doc/sumprod/copyright
+	pack_deb wrong
+	run same_whoever_packages "$DEB" wrong.deb
+	rejected_for "copyright depends on who packages it"
+}
+@test "same_whoever_packages: rejects a file that is not a package" {
+	echo text >not.deb
+	run same_whoever_packages "$DEB" not.deb
+	rejected_for "not a Debian format archive"
+}
+
+# same_packages
+
+@test "same_packages: accepts the same six files" {
+	six_files first && cp -a first second
+	run same_packages first second
+	accepted
+}
+@test "same_packages: rejects a file that differs" {
+	six_files first && cp -a first second
+	printf x >>"second/sumprod-$VERSION-win64.zip"
+	run same_packages first second
+	rejected_for "sumprod-$VERSION-win64.zip differs when built again"
+}
+@test "same_packages: rejects a file missing" {
+	six_files first && cp -a first second
+	rm "second/sumprod-$VERSION-win64.zip.sha256"
+	run same_packages first second
+	rejected_for "second holds other files"
+}
+@test "same_packages: rejects fewer than six files" {
+	six_files first && rm first/*.zip* && cp -a first second
+	run same_packages first second
+	rejected_for "expected three packages and their checksums"
+}
+
+# stamped
+
+@test "stamped: accepts the time every entry carries" {
+	time=$(dpkg-parsechangelog -l "$SOURCE/packaging/changelog" -S Timestamp)
+	run stamped "$time" "$TARBALL"
+	accepted
+	run stamped "$time" "$DEB"
+	accepted
+}
+@test "stamped: rejects a tarball of another time" {
+	run stamped 1 "$TARBALL"
+	rejected_for "not 1"
+}
+@test "stamped: rejects a Debian package of another time" {
+	run stamped 1 "$DEB"
+	rejected_for "not 1"
+}
+
+# fuse_usable, as a user who cannot open /dev/fuse
+
+@test "fuse_usable: not where /dev/fuse cannot be opened" {
+	[[ $EUID -eq 0 && -c /dev/fuse ]] || skip "needs root, to run as nobody"
+	# shellcheck disable=SC2016 # expanded by the bash it is given to
+	run runuser -u nobody -- bash -c '. "$0" && fuse_usable' "${SUMPROD_VERDICTS:-$SOURCE/packaging/checks/verdicts.sh}"
+	[[ $status -ne 0 ]]
+}
+
+# reprotest_same: a build that differs only under a variation reprotest
+# makes (the umask written into a package), not one that reads the clock.
+
+# Each in a tree of its own, away from reprotest's own folders.
+umask_build='mkdir -p build/packages && umask >build/packages/umask'
+@test "reprotest_same: accepts a build that no variation changes" {
+	mkdir tree
+	run reprotest_same tree +all,-user_group,-fileordering 'mkdir -p build/packages && echo same >build/packages/same'
+	accepted
+}
+@test "reprotest_same: rejects a build that writes the umask it had" {
+	mkdir tree
+	run reprotest_same tree -all "$umask_build"
+	accepted
+	run reprotest_same tree +all,-user_group,-fileordering "$umask_build"
+	rejected_for "reprotest finds the builds of tree differ"
+}
+@test "reprotest_same: no verdict on a build that fails" {
+	mkdir tree
+	run reprotest_same tree -all 'exit 3'
+	[[ $status -eq 2 && $output == *"cannot judge: reprotest failed"* ]]
+}
+@test "reprotest_same: cannot judge without reprotest" {
+	PATH=$(path_without reprotest) run reprotest_same . -all true
+	cannot_judge reprotest
+}
