@@ -8,7 +8,7 @@
 # the machine, the ratios to the programs. A run that has not ended after
 # SUMPROD_BENCH_LIMIT seconds (default 60) is stopped and fails the benchmark,
 # and so does one whose screen, as the terminal draws what Wine's console
-# wrote, does not end in the dialogue (the empty program's in nothing).
+# wrote, does not end in the dialogue (the empty program's must stay blank).
 # Needs MinGW-w64, Wine and python3.
 #   bench/wine-terminal.sh [runs] exe...     (runs default 15)
 set -euo pipefail
@@ -144,8 +144,10 @@ def one_run():
     # A run that failed measures nothing: the dialogue must have ended well.
     status = os.waitstatus_to_exitcode(ended[1])
     rows = screen(shown)
+    # The empty program leaves the screen blank; the others end in the dialogue.
     expected = [] if os.path.basename(exe) == "empty.exe" else DIALOGUE
-    if status != 0 or rows[len(rows) - len(expected):] != expected:
+    shown_rows = rows if not expected else rows[-len(expected):]
+    if status != 0 or shown_rows != expected:
         sys.exit(f"{exe}: exit status {status}; the screen ends in {rows[-3:]},"
                  f" not {expected}; the terminal got {shown[-200:]!r}")
     return elapsed

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +70,18 @@ TEST(Waiting, ReportsStandardErrorWhenOutputEnds)
 	const child::Outcome outcome = child::finish(process, "");
 	EXPECT_EQ(outcome.errors, "wine: failed to open \"x.exe\": c0000135\n");
 	EXPECT_EQ(outcome.exit_status, 53);
+}
+
+// A wait that gives up on a child that neither writes nor ends reports what
+// it wrote on standard error (Wine's reason, when it hangs starting).
+TEST(Waiting, ReportsStandardErrorWhenItGivesUp)
+{
+	const auto hang_limit = std::exchange(child::hang_limit, std::chrono::seconds(1));
+	child::Process process = child::start(
+	        {"/bin/sh", "-c", "echo 'wine: could not load kernel32.dll' >&2; exec sleep 30"});
+	EXPECT_NONFATAL_FAILURE(child::wait_for(process, "Enter Number1 : "),
+	                        "standard error: \"wine: could not load kernel32.dll\n\"");
+	child::hang_limit = hang_limit;
 }
 
 // A run under Wine that fails before any output is tried once more; one that

@@ -148,3 +148,16 @@ package() { # folder (configured already)
 	grep -q "SOURCE_DATE_EPOCH is not a number of seconds: yesterday" dated.log
 	[[ -z $(find dated/packages -name '*.tar.gz' 2>/dev/null) ]]
 }
+
+@test "README: the quick start's first command, as written, builds and runs the program" {
+	copy_sources tree
+	cd tree
+	# shellcheck disable=SC2016 # the $ is sed's
+	command=$(sed -n '/^## Quick start/,/^## /p' README.md | sed -n '/^```sh$/,/^```$/p' | sed -n '2p')
+	[[ $command == *"build/release/sumprod"* ]] || {
+		echo "no command in the quick start: $command"
+		return 1
+	}
+	run bash -c "$command" <<<"3 4"
+	[[ $status -eq 0 && $output == *"Enter Number1 : Enter Number2 : sum = 7"*"Multi of SUM = 12"* ]]
+}

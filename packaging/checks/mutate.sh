@@ -2,7 +2,7 @@
 # A mutation run of the release checks: makes each rejecting line accept,
 # one at a time (a return 1 or 2 returns 0, a die of the copyright parser
 # warns, a fail or exit 1 exits 0, a reason added to a list of problems or
-# of what is missing is dropped), runs the named cases of the function or
+# of what is missing is not added), runs the named cases of the function or
 # script the line is in, and names every change that no case notices. A
 # line that no case can reach says why at its end, in a comment beginning
 # "not mutated:", and is listed.
@@ -64,7 +64,7 @@ for file in "${files[@]}"; do
 		*'|| return') change='s/|| return$/|| return 0/' ;;
 		*'die "'*) change='s/die "/warn "/' ;;
 		*'exit 1'*) change='s/exit 1/exit 0/' ;;
-		*'problems+=('* | *'missing+=('*) change='s/\(problems\|missing\)+=(/: "(/' ;;
+		*'problems+=('* | *'missing+=('*) change='s/\(problems\|missing\)+=(/true || &/' ;;
 		*'fail() {'*) ;;
 		*'fail "'*) change='s/fail "/true "/' ;;
 		esac
@@ -72,27 +72,28 @@ for file in "${files[@]}"; do
 	done <"$file"
 done
 
-# The cases that see a line: those named after the function it is in, or,
-# outside a function, after its script; a function of the checks' own
-# plumbing names the cases that reach it.
+# The cases that see a line, as a pattern of their names: those named after
+# the function it is in, or, outside a function, after its script; a
+# function of the checks' own plumbing names the cases that reach it.
 cases_for() { # file line
 	local function
 	function=$(head -n "$2" "$1" | sed -n 's/^\([a-z_]*\)() {.*/\1/p' | tail -n 1)
 	if [[ $1 == packaging/checks/verdicts.sh ]]; then
 		case $function in
-		needs) echo "verdicts.bats|cannot judge" ;;
-		missing_tools) echo "scripts.bats|^check-re[a-z]*.sh: names a missing" ;;
-		*) echo "verdicts.bats|^$function: (rejects|not|no verdict|cannot)" ;;
+		needs) echo "^[a-z_]*: cannot judge" ;;
+		missing_tools) echo "^check-re[a-z]*[.]sh: names a missing" ;;
+		*) echo "^$function: (rejects|not|no verdict|cannot)" ;;
 		esac
+	elif [[ -n $function && $function != fail ]]; then
+		echo "^${1##*/}: "
 	else
-		[[ -z $function || $function == fail ]] || { echo "scripts.bats|^${1##*/}: "; return; }
-		echo "scripts.bats|^${1##*/}: (rejects|names)"
+		echo "^${1##*/}: (rejects|names)"
 	fi
 }
 
 # Runs one mutant in a copy of the tree; prints it if no case fails.
 run_mutant() { # file line change
-	local tree suite pattern name
+	local tree pattern suite name
 	tree=$(mktemp -d "$work/tree.XXXXXX")
 	tar -c --exclude=./build --exclude=./.git . | tar -x -C "$tree"
 	sed -i "$2$3" "$tree/$1"
@@ -100,18 +101,19 @@ run_mutant() { # file line change
 		echo "$1:$2: the change '$3' changed nothing"
 		return
 	fi
-	IFS='|' read -r suite pattern <<<"$(cases_for "$1" "$2")"
-	while IFS= read -r name; do
-		# One case at a time, stopping at the first that notices; its name
-		# as a regular expression of its own.
-		# shellcheck disable=SC2016 # the $ is sed's
-		name=$(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')
-		if ! SUMPROD_SOURCE_DIR=$tree bats -f "^$name\$" \
-			"$tree/packaging/checks/$suite" >/dev/null 2>&1; then
-			rm -rf "$tree"
-			return
-		fi
-	done < <(sed -n 's/^@test "\(.*\)" {.*/\1/p' "packaging/checks/$suite" | grep -E -- "$pattern")
+	pattern=$(cases_for "$1" "$2")
+	for suite in packaging/checks/*.bats; do
+		while IFS= read -r name; do
+			# One case at a time, stopping at the first that notices; its
+			# name as a regular expression of its own.
+			# shellcheck disable=SC2016 # the $ is sed's
+			name=$(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')
+			if ! SUMPROD_SOURCE_DIR=$tree bats -f "^$name\$" "$tree/$suite" >/dev/null 2>&1; then
+				rm -rf "$tree"
+				return
+			fi
+		done < <(sed -n 's/^@test "\(.*\)" {.*/\1/p' "$suite" | grep -E -- "$pattern")
+	done
 	echo "$1:$2: no case notices '$3' in: $(sed -n "$2p" "$1" | sed 's/^[[:space:]]*//')"
 	rm -rf "$tree"
 }

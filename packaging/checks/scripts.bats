@@ -6,6 +6,9 @@
 # sources. Cases are named "script: what", so that mutate.sh can run a
 # script's own. CTest runs this file with SUMPROD_SOURCE_DIR, the sources.
 
+# shellcheck disable=SC2154 # what common.bash sets, and bats' run
+load common
+
 setup_file() {
 	export SOURCE=$SUMPROD_SOURCE_DIR
 	# A repository of the sources alone, with one commit.
@@ -31,6 +34,7 @@ setup() {
 	export DEBFULLNAME="A Maintainer" DEBEMAIL=maintainer@example.org
 }
 
+# Overrides common.bash's: any failure, saying each reason.
 rejected_for() { # reason...
 	local reason
 	[[ $status -ne 0 ]] || {
@@ -149,21 +153,6 @@ open_next() { # version
 
 # What the checks need, named before anything is checked: here no build.
 
-# A PATH without the command named (see verdicts.bats).
-path_without() { # command
-	local dir path=() copy
-	IFS=: read -ra folders <<<"$PATH"
-	for dir in "${folders[@]}"; do
-		if [[ -e $dir/$1 ]]; then
-			copy=$(mktemp -d "$BATS_TEST_TMPDIR/path.XXXXXX")
-			find "$dir" -mindepth 1 -maxdepth 1 ! -name "$1" -exec ln -s -t "$copy" {} +
-			dir=$copy
-		fi
-		path+=("$dir")
-	done
-	(IFS=: && echo "${path[*]}")
-}
-
 @test "check-release.sh: names what is missing and checks nothing" {
 	run packaging/check-release.sh
 	rejected_for "nothing is checked" "build/release, the release build: cmake --workflow --preset package" \
@@ -184,4 +173,21 @@ path_without() { # command
 @test "check-reproducible.sh: names a missing reprotest with its package" {
 	PATH=$(path_without reprotest) run packaging/check-reproducible.sh
 	rejected_for "nothing is checked" "reprotest: apt-get install reprotest"
+}
+@test "check-release.sh: names the packages missing beside a configured build" {
+	cmake --preset release >/dev/null
+	run packaging/check-release.sh
+	rejected_for "nothing is checked" "build/packages/sumprod-$VERSION-Linux.tar.gz: cmake --workflow --preset package" \
+		"build/packages/sumprod_${VERSION}_amd64.deb: cmake --workflow --preset package" \
+		"build/packages/sumprod-$VERSION-win64.zip: cmake --workflow --preset package-windows" \
+		"the Windows executable the Wine tests ran"
+}
+@test "check-reproducible.sh: names the packages missing beside configured builds" {
+	cmake --preset release >/dev/null
+	run packaging/check-reproducible.sh
+	rejected_for "nothing is checked" "build/packages/sumprod_${VERSION}_amd64.deb: cmake --workflow --preset package" \
+		"build/windows and its zip: cmake --workflow --preset package-windows"
+	cmake --preset windows >/dev/null
+	run packaging/check-reproducible.sh
+	rejected_for "build/packages/sumprod-$VERSION-win64.zip: cmake --workflow --preset package-windows"
 }

@@ -119,7 +119,7 @@ hardening_flags() { # command
 # a paragraph of its own. lintian reports neither.
 copyright_readable() { # file
 	perl -MDpkg::Control::HashCore -e '
-		open(my $fh, "<", $ARGV[0]) or die "$ARGV[0]: $!\n";
+		open(my $fh, "<", $ARGV[0]) or die "$ARGV[0]: $!\n"; # not mutated: without it, perl warns and no paragraph is found
 		my ($paragraphs, %text, @named) = (0);
 		while (1) {
 			my $paragraph = Dpkg::Control::HashCore->new;

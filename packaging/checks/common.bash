@@ -1,0 +1,91 @@
+# shellcheck shell=bash disable=SC2154 # status and output are set by bats' run
+# What the verdicts' tests share (verdicts.bats, debian.bats): the subjects
+# CTest gives them, and helpers to judge a run and to make wrong subjects.
+# CTest runs the files with:
+#   SUMPROD_SOURCE_DIR       the sources
+#   SUMPROD_PROGRAM          the program the test build made
+#   SUMPROD_DIALOGUE_TESTS   the test build's dialogue_tests
+#   SUMPROD_PACKAGES         the test build's tarball and Debian package, and a
+#                            program that gets the sum wrong (fixtures/make-packages.sh)
+#   SUMPROD_VERSION          their version
+#   SUMPROD_WINDOWS_EXE      the Windows executable the Wine tests ran, if any
+#   SUMPROD_VERDICTS         the library under test (default: verdicts.sh)
+# Fixtures too large for a line or two are in fixtures/.
+
+subjects() {
+	export SOURCE=$SUMPROD_SOURCE_DIR FIXTURES=$SUMPROD_SOURCE_DIR/packaging/checks/fixtures
+	export VERSION=$SUMPROD_VERSION
+	export DEB=$SUMPROD_PACKAGES/sumprod_${VERSION}_amd64.deb
+	export TARBALL=$SUMPROD_PACKAGES/sumprod-$VERSION-Linux.tar.gz
+	export MAINTAINER
+	MAINTAINER=$(dpkg-deb -f "$DEB" Maintainer)
+	# Made by fixtures/make-packages.sh beside them.
+	export WRONG_SUM=$SUMPROD_PACKAGES/wrong-sum
+}
+
+setup() {
+	# shellcheck disable=SC1090,SC1091 # the library under test, which shellcheck reads on its own
+	. "${SUMPROD_VERDICTS:-$SUMPROD_SOURCE_DIR/packaging/checks/verdicts.sh}"
+	mkdir "$BATS_TEST_TMPDIR/tmp"
+	export TMPDIR=$BATS_TEST_TMPDIR/tmp
+	cd "$BATS_TEST_TMPDIR" || return
+}
+
+# The last run rejected its subject (status 1, not 2, which is no verdict),
+# saying why.
+rejected_for() { # reason
+	if [[ $status -ne 1 ]]; then
+		echo "status $status, not a rejection: $output"
+		return 1
+	fi
+	if [[ $output != *"$1"* ]]; then
+		echo "rejected, but without saying '$1': $output"
+		return 1
+	fi
+}
+accepted() {
+	[[ $status -eq 0 ]] || {
+		echo "status $status: $output"
+		return 1
+	}
+}
+cannot_judge() { # tool
+	[[ $status -eq 2 && $output == *"cannot judge: $1 is not installed"* ]] || {
+		echo "status $status: $output"
+		return 1
+	}
+}
+
+# This PATH, with each folder that holds the command named replaced by one
+# of links to all else it holds.
+path_without() { # command
+	local dir path=() copy
+	IFS=: read -ra folders <<<"$PATH"
+	for dir in "${folders[@]}"; do
+		if [[ -e $dir/$1 ]]; then
+			copy=$(mktemp -d "$BATS_TEST_TMPDIR/path.XXXXXX")
+			find "$dir" -mindepth 1 -maxdepth 1 ! -name "$1" -exec ln -s -t "$copy" {} +
+			dir=$copy
+		fi
+		path+=("$dir")
+	done
+	(IFS=: && echo "${path[*]}")
+}
+
+# The Debian package unpacked whole, to be changed and packed again.
+unpack_deb() { # folder
+	dpkg-deb --raw-extract "$DEB" "$1"
+}
+pack_deb() { # folder (its md5sums made again)
+	(cd "$1" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
+	dpkg-deb --root-owner-group -b "$1" "$1.deb" >/dev/null
+}
+# The packaged program built again with the given flags, and stripped.
+program_with() { # file flags...
+	local file=$1
+	shift
+	g++ -std=c++20 -O2 "$@" -o "$file" "$SOURCE/src/main.cpp"
+	strip --strip-unneeded --remove-section=.comment --remove-section=.note "$file"
+}
+# shellcheck disable=SC2054,SC2034 # the linker's options have commas; used by the suites
+all_hardening=(-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fcf-protection -fPIE -pie -Wl,-z,relro -Wl,-z,now)
