@@ -156,7 +156,8 @@ open_next() { # version
 @test "check-release.sh: names what is missing and checks nothing" {
 	run packaging/check-release.sh
 	rejected_for "nothing is checked" "build/release, the release build: cmake --workflow --preset package" \
-		"the test programs under build/test/tests: cmake --workflow --preset test"
+		"the test programs under build/test/tests: cmake --workflow --preset test" \
+		"the packages in build/packages: cmake --workflow --preset package, and cmake --workflow --preset package-windows"
 }
 @test "check-release.sh: names a missing lintian with its package" {
 	PATH=$(path_without lintian) run packaging/check-release.sh
