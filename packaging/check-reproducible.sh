@@ -54,6 +54,9 @@ copy=$work/elsewhere/sumprod
 mkdir -p "$copy"
 if [[ -d .git ]]; then
 	source="a git archive of $(git rev-parse --short HEAD)"
+	# In a copy of a clone every file's times differ from the index's, and
+	# git stash create then fails once with nothing to stash: refreshed first.
+	git update-index -q --refresh >/dev/null || true
 	tree=$(git -c user.name=sumprod -c user.email=sumprod@localhost stash create)
 	[[ -z $tree ]] || source="$source with the changes not committed"
 	git archive --format=tar "${tree:-HEAD}" | (umask 002 && tar -x --no-same-permissions --touch -C "$copy")

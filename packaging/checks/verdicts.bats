@@ -359,6 +359,14 @@ changed_exe_zip() { # perl-substitution
 	run same_packages first second
 	rejected_for "sumprod-$VERSION-win64.zip differs when built again"
 }
+@test "same_packages: rejects a package whose files carry the builder's user" {
+	six_files first && cp -a first second
+	dpkg-deb --raw-extract "$DEB" tree
+	chown -R nobody: tree/usr
+	dpkg-deb -b tree "second/sumprod_${VERSION}_amd64.deb" >/dev/null
+	run same_packages first second
+	rejected_for "sumprod_${VERSION}_amd64.deb differs when built again"
+}
 @test "same_packages: rejects a file missing" {
 	six_files first && cp -a first second
 	rm "second/sumprod-$VERSION-win64.zip.sha256"
