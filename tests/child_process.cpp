@@ -410,25 +410,8 @@ std::ostream &operator<<(std::ostream &os, const Outcome &outcome)
 
 Outcome run(const std::vector<std::string> &command, std::string_view input, bool windows)
 {
-	const auto run_once = [&] {
-		Process process = start(command);
-		return finish(process, input);
-	};
-	const auto failed_in_wine = [windows](const Outcome &outcome) {
-		return windows && outcome.output.empty() &&
-		       (outcome.exit_status != EXIT_SUCCESS || outcome.signal != 0);
-	};
-	Outcome first = run_once();
-	if (!failed_in_wine(first))
-		return first;
-	std::printf(
-	        "Wine failed before the program wrote anything, so the run is tried again: %s\n",
-	        testing::PrintToString(first).c_str());
-	Outcome second = run_once();
-	if (failed_in_wine(second))
-		ADD_FAILURE() << "Wine failed twice before the program wrote anything:\nfirst run: "
-		              << first << "\nsecond run: " << second;
-	return second;
+	Process process = start_program(command, Stream::pipe, Stream::pipe, windows);
+	return finish(process, input);
 }
 
 namespace {

@@ -97,11 +97,9 @@ bool terminal_reads_raw(const Process &process);
 // errors, then reaps the child. Output written to a file is read at the end.
 Outcome finish(Process &process, std::string_view input = {});
 
-// Runs the command to its end with its standard streams on pipes. Under Wine
-// (windows), a run that fails before anything reaches standard output has
-// failed in Wine, not in the program, whose first act is to write a prompt:
-// it is tried once more, and a second such failure fails the current test
-// with both runs' exit status and Wine's diagnostics.
+// Runs the command to its end with its standard streams on pipes, started
+// by start_program below: under Wine (windows), a run that ends before
+// anything reaches standard output is tried once more.
 Outcome run(const std::vector<std::string> &command, std::string_view input, bool windows);
 
 // Starts the command as start() does. Under Wine (windows), waits until the

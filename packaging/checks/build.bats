@@ -97,44 +97,44 @@ configure_plain() { # folder cmake-arguments...
 	grep -q -- '<!-- edited -->' "$(find build/windows -maxdepth 2 -name sumprod.exe -print -quit)"
 }
 
-# SOURCE_DATE_EPOCH: when configuring, when packaging, or at neither.
-package() { # folder (configured already)
-	(cd "$1" && cpack -G TGZ -B packages) >"$1.log" 2>&1
-}
-@test "source date: set for the packaging, the packages carry it" {
-	configure_plain dated -D CMAKE_BUILD_TYPE=Release
+# SOURCE_DATE_EPOCH: when configuring, when packaging, or at neither. Each
+# case configures the folder "dated"; these build and package it, with the
+# environment that env's arguments make.
+package() { # env-arguments...
 	cmake --build dated >/dev/null
-	SOURCE_DATE_EPOCH=1700000000 package dated || {
+	env "$@" bash -c 'cd dated && cpack -G TGZ -B packages' >dated.log 2>&1
+}
+packaged_at() { # seconds env-arguments...
+	local seconds=$1
+	shift
+	package "$@" || {
 		cat dated.log
 		return 1
 	}
-	run stamped 1700000000 dated/packages/sumprod-*-Linux.tar.gz
-	[[ $status -eq 0 ]] || {
-		echo "$output"
+	stamped "$seconds" dated/packages/sumprod-*-Linux.tar.gz
+}
+packaging_stopped() { # reason env-arguments...
+	local reason=$1
+	shift
+	if package "$@"; then
+		cat dated.log
 		return 1
-	}
+	fi
+	grep -qF "$reason" dated.log
+	[[ -z $(find dated/packages -name '*.tar.gz' 2>/dev/null) ]]
+}
+@test "source date: set for the packaging, the packages carry it" {
+	configure_plain dated -D CMAKE_BUILD_TYPE=Release
+	packaged_at 1700000000 SOURCE_DATE_EPOCH=1700000000
+}
+@test "source date: set when configuring only, the packages carry it" {
+	SOURCE_DATE_EPOCH=1700000000 configure_plain dated -D CMAKE_BUILD_TYPE=Release
+	packaged_at 1700000000 -u SOURCE_DATE_EPOCH
 }
 @test "source date: with neither it nor the changelog's, packaging stops" {
 	env -u SOURCE_DATE_EPOCH cmake -S "$SOURCE" -B dated -G "Unix Makefiles" -D BUILD_TESTING=OFF \
 		-D CMAKE_BUILD_TYPE=Release -D DPKG_PARSECHANGELOG=/nonexistent/dpkg-parsechangelog >/dev/null
-	cmake --build dated >/dev/null
-	run env -u SOURCE_DATE_EPOCH bash -c "$(declare -f package); package dated"
-	[[ $status -ne 0 ]]
-	grep -q "No time for the packages' entries" dated.log
-	[[ -z $(find dated/packages -name '*.tar.gz' 2>/dev/null) ]]
-}
-@test "source date: set when configuring only, the packages carry it" {
-	SOURCE_DATE_EPOCH=1700000000 configure_plain dated -D CMAKE_BUILD_TYPE=Release
-	cmake --build dated >/dev/null
-	env -u SOURCE_DATE_EPOCH bash -c "$(declare -f package); package dated" || {
-		cat dated.log
-		return 1
-	}
-	run stamped 1700000000 dated/packages/sumprod-*-Linux.tar.gz
-	[[ $status -eq 0 ]] || {
-		echo "$output"
-		return 1
-	}
+	packaging_stopped "No time for the packages' entries" -u SOURCE_DATE_EPOCH
 }
 @test "source date: not a number when configuring stops the configure" {
 	SOURCE_DATE_EPOCH=yesterday run configure_plain dated -D CMAKE_BUILD_TYPE=Release
@@ -142,11 +142,7 @@ package() { # folder (configured already)
 }
 @test "source date: not a number when packaging stops the packaging" {
 	configure_plain dated -D CMAKE_BUILD_TYPE=Release
-	cmake --build dated >/dev/null
-	SOURCE_DATE_EPOCH=yesterday run package dated
-	[[ $status -ne 0 ]]
-	grep -q "SOURCE_DATE_EPOCH is not a number of seconds: yesterday" dated.log
-	[[ -z $(find dated/packages -name '*.tar.gz' 2>/dev/null) ]]
+	packaging_stopped "SOURCE_DATE_EPOCH is not a number of seconds: yesterday" SOURCE_DATE_EPOCH=yesterday
 }
 
 @test "README: the quick start's first command, as written, builds and runs the program" {
