@@ -37,66 +37,106 @@ using console_host::Version;
 
 struct ConsoleCase : program::Case {
 	std::uint32_t mode;
+	// The period of the host's source whose rules the console follows.
+	Version version = Version::from_2025_08_12;
 	void (*host)(Console &) = nullptr; // what sets this host apart from the others
 	int columns = 80;
 	int rows = 300; // a pseudo-console's buffer is its window
 	// Behind a pseudo-console: whether the terminal's own scrollback is cleared.
 	bool terminal_scrollback_cleared = true;
+	// Whether the host's erases leave the window's rows blank in the current
+	// colours alone, which the clear that trusts the sequences (below) needs.
+	bool sequences_leave_it_clear = true;
 };
 
-// A host of the given period, its window panned 40 columns right.
-template <Version version> void panned_right(Console &c)
+// The window panned 40 columns right, or scrolled up to the top, by the user.
+void panned_right(Console &c)
 {
-	c.version = version;
 	c.window_left = 40;
 }
+
+void scrolled_up(Console &c)
+{
+	c.window_top = 0;
+}
+
+using V = Version;
 
 const ConsoleCase console_cases[] = {
         {"nothing_set", 0x0},
         {"wrap_only", 0x2},
         {"as_a_console_starts", 0x3},
         {"vt_processing_on", 0x7},
-        {"vt_refused", 0x3, [](Console &c) { c.refuses_vt = true; }},
-        // Windows 10 1607 (build 14393): VT processing, but ESC[3J ignored.
-        {"erase_scrollback_ignored", 0x3, [](Console &c) { c.ignores_erase_scrollback = true; }},
-        {"window_panned_right", 0x3, [](Console &c) { c.window_left = 40; }, 120},
-        {"pseudo_console", 0x3, [](Console &c) { c.pseudo_console = true; }, 80, 25},
-        {"write_fails", 0x3, [](Console &c) { c.write_fails = true; }},
-        // ESC[H ESC[2J taken, ESC[3J not.
-        {"short_write", 0x3, [](Console &c) { c.write_limit = 7; }},
+        // Before Windows 10, or in legacy mode: no VT processing. Its other
+        // rules are taken as the first public source's.
+        {"vt_refused", 0x3, V::from_2019_05_02, [](Console &c) { c.refuses_vt = true; }},
+        // Windows 10 1607 (build 14393), older than the public source: VT
+        // processing, but ESC[3J ignored.
+        {"erase_scrollback_ignored", 0x3, V::from_2019_05_02,
+         [](Console &c) { c.ignores_erase_scrollback = true; }},
+        {"window_panned_right", 0x3, V::from_2025_08_12, panned_right, 120},
+        {"window_scrolled_up", 0x3, V::from_2025_08_12, scrolled_up},
+        {"pseudo_console", 0x3, V::from_2025_08_12, [](Console &c) { c.pseudo_console = true; }, 80,
+         25},
+        {"write_fails", 0x3, V::from_2025_08_12, [](Console &c) { c.write_fails = true; }},
+        // ESC[H ESC[2J taken by the first write, ESC[3J by the next.
+        {"short_write", 0x3, V::from_2025_08_12, [](Console &c) { c.write_limit = 7; }},
         // A program before it left reverse video and underline on.
-        {"reverse_video_and_underline", 0x3,
+        {"reverse_video_and_underline", 0x3, V::from_2025_08_12,
          [](Console &c) {
-	         c.attributes |= console_host::reverse_video | console_host::underscore;
+	         c.set_attributes(c.attributes | console_host::reverse_video |
+	                          console_host::underscore);
          }},
-        // The lead-byte flags and grid lines, which only the current
-        // attributes may carry over a program's end.
-        {"grid_lines_and_lead_byte", 0x3,
+        // Grid lines; a program that asks for the lead-byte flag too does not
+        // get it (TextAttribute(WORD) drops it).
+        {"grid_lines", 0x3, V::from_2025_08_12,
          [](Console &c) {
-	         c.attributes |= console_host::grid_horizontal | console_host::leading_byte;
+	         c.set_attributes(c.attributes | console_host::grid_horizontal |
+	                          console_host::leading_byte);
          }},
-        // Hosts of each period of the host's history, whose ESC[H, ESC[2J and
-        // ESC[3J differ, each also with its window panned right.
-        {"host_until_2019_12", 0x3, [](Console &c) { c.version = Version::until_2019_12; }},
-        {"host_until_2019_12_panned_right", 0x3, panned_right<Version::until_2019_12>, 120},
-        {"host_until_2020_02", 0x3, [](Console &c) { c.version = Version::until_2020_02; }},
-        {"host_until_2020_02_panned_right", 0x3, panned_right<Version::until_2020_02>, 120},
-        {"host_until_2020_11", 0x3, [](Console &c) { c.version = Version::until_2020_11; }},
-        {"host_until_2020_11_panned_right", 0x3, panned_right<Version::until_2020_11>, 120},
-        {"host_until_2022_04", 0x3, [](Console &c) { c.version = Version::until_2022_04; }},
-        {"host_until_2022_04_panned_right", 0x3, panned_right<Version::until_2022_04>, 120},
-        {"host_until_2022_05", 0x3, [](Console &c) { c.version = Version::until_2022_05; }},
-        {"host_until_2022_05_panned_right", 0x3, panned_right<Version::until_2022_05>, 120},
-        {"host_until_2024_01", 0x3, [](Console &c) { c.version = Version::until_2024_01; }},
-        {"host_until_2024_01_panned_right", 0x3, panned_right<Version::until_2024_01>, 120},
-        // Before 2020-02 no erase reached the terminal behind a pseudo-console:
-        // the host's buffer is cleared, the terminal's scrollback stays.
-        {"pseudo_console_until_2020_02", 0x3,
-         [](Console &c) {
-	         c.pseudo_console = true;
-	         c.version = Version::until_2020_02;
-         },
-         80, 25, false},
+        // Hosts of each earlier period of the host's source, each also with its
+        // window panned right.
+        {"host_from_2019_05", 0x3, V::from_2019_05_02},
+        {"host_from_2019_05_panned_right", 0x3, V::from_2019_05_02, panned_right, 120},
+        {"host_from_2019_12", 0x3, V::from_2019_12_10},
+        {"host_from_2019_12_panned_right", 0x3, V::from_2019_12_10, panned_right, 120},
+        {"host_from_2020_01", 0x3, V::from_2020_01_16},
+        {"host_from_2020_01_panned_right", 0x3, V::from_2020_01_16, panned_right, 120},
+        {"host_from_2020_02", 0x3, V::from_2020_02_10},
+        {"host_from_2020_02_panned_right", 0x3, V::from_2020_02_10, panned_right, 120},
+        {"host_from_2020_05", 0x3, V::from_2020_05_04},
+        {"host_from_2020_05_panned_right", 0x3, V::from_2020_05_04, panned_right, 120},
+        {"host_from_2020_11", 0x3, V::from_2020_11_30},
+        {"host_from_2020_11_panned_right", 0x3, V::from_2020_11_30, panned_right, 120},
+        {"host_from_2022_02", 0x3, V::from_2022_02_04},
+        {"host_from_2022_02_panned_right", 0x3, V::from_2022_02_04, panned_right, 120},
+        {"host_from_2022_04", 0x3, V::from_2022_04_14},
+        {"host_from_2022_04_panned_right", 0x3, V::from_2022_04_14, panned_right, 120},
+        {"host_from_2022_05_02", 0x3, V::from_2022_05_02},
+        {"host_from_2022_05_02_panned_right", 0x3, V::from_2022_05_02, panned_right, 120},
+        {"host_from_2022_05_04", 0x3, V::from_2022_05_04},
+        {"host_from_2022_05_04_panned_right", 0x3, V::from_2022_05_04, panned_right, 120},
+        {"host_from_2024_01", 0x3, V::from_2024_01_29},
+        {"host_from_2024_01_panned_right", 0x3, V::from_2024_01_29, panned_right, 120},
+        // Where ESC[3J's rows are the window's, or the virtual viewport's, with
+        // the window scrolled away from it.
+        {"host_from_2019_05_scrolled_up", 0x3, V::from_2019_05_02, scrolled_up},
+        {"host_from_2019_12_scrolled_up", 0x3, V::from_2019_12_10, scrolled_up},
+        {"host_from_2022_02_scrolled_up", 0x3, V::from_2022_02_04, scrolled_up},
+        {"host_from_2022_04_scrolled_up", 0x3, V::from_2022_04_14, scrolled_up},
+        // Until 381b11521a ESC[2J writes the new window in the current
+        // attributes with their flags (VtEraseAll): the sequences leave reverse
+        // video on the screen.
+        {"host_from_2019_05_reverse_video", 0x3, V::from_2019_05_02,
+         [](Console &c) { c.set_attributes(c.attributes | console_host::reverse_video); }, 80, 300,
+         true, false},
+        // Until 2d6b8bc33d no erase reached the terminal behind a
+        // pseudo-console: the host's buffer is cleared, the terminal's
+        // scrollback stays. Then ESC[3J alone until 9fe624ffbc.
+        {"pseudo_console_from_2020_01", 0x3, V::from_2020_01_16,
+         [](Console &c) { c.pseudo_console = true; }, 80, 25, false},
+        {"pseudo_console_from_2020_02", 0x3, V::from_2020_02_10,
+         [](Console &c) { c.pseudo_console = true; }, 80, 25},
 };
 
 constexpr std::uint16_t first_colours = 0x0c;   // light red on black
@@ -149,14 +189,34 @@ class ConsoleClear : public testing::TestWithParam<ConsoleCase> {
 	{
 		const ConsoleCase &c = GetParam();
 		console = Console(c.columns, c.rows, 80, 25, first_colours);
+		console.version = c.version;
 		for (int line = 1; line <= 120; ++line)
 			console.write("earlier output " + std::to_string(line) + "\r\n");
-		console.attributes = current_colours;
+		console.set_attributes(current_colours);
 		console.mode = c.mode;
 		if (c.host != nullptr)
 			c.host(console);
 	}
 };
+
+// What is left of the console that a clear should have blanked, listed by
+// row: its text (an escape sequence shows as ESC and what followed it), or
+// that its blanks have other attributes than the given colours.
+std::vector<std::string> rows_left(std::uint16_t colours)
+{
+	const console_host::Cell blank{' ', colours};
+	std::vector<std::string> rows;
+	for (int row = 0; row < console.rows; ++row)
+		for (int column = 0; column < console.columns; ++column)
+			if (console.at(row, column) != blank) {
+				const std::string text = console.text(row);
+				rows.push_back("row " + std::to_string(row) + ": " +
+				               (text.empty() ? "blanks in other attributes"
+				                             : "'" + text + "'"));
+				break;
+			}
+	return rows;
+}
 
 // Every cell blank in the current colours without their flags, the cursor
 // and the window at the top-left, the mode as found; where the host takes VT
@@ -165,20 +225,7 @@ class ConsoleClear : public testing::TestWithParam<ConsoleCase> {
 // them on.
 void expect_cleared(const ConsoleCase &c, std::uint16_t colours)
 {
-	const console_host::Cell blank{' ', colours};
-	// What is left is listed by row: its text (an escape sequence shows
-	// as ESC and what followed it), or that its blanks have other attributes.
-	std::vector<std::string> rows_left;
-	for (int row = 0; row < console.rows; ++row)
-		for (int column = 0; column < console.columns; ++column)
-			if (console.at(row, column) != blank) {
-				const std::string text = console.text(row);
-				rows_left.push_back("row " + std::to_string(row) + ": " +
-				                    (text.empty() ? "blanks in other attributes"
-				                                  : "'" + text + "'"));
-				break;
-			}
-	EXPECT_EQ(rows_left, std::vector<std::string>{});
+	EXPECT_EQ(rows_left(colours), std::vector<std::string>{});
 	EXPECT_EQ(console.cursor_row, 0);
 	EXPECT_EQ(console.cursor_column, 0);
 	EXPECT_EQ(console.window_top, 0);
@@ -201,7 +248,8 @@ void expect_cleared(const ConsoleCase &c, std::uint16_t colours)
 TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
 {
 	if (console.rows > console.window_rows) {
-		ASSERT_GT(console.window_top, 0) << "the fixture's window is not scrolled down";
+		ASSERT_GT(console.virtual_bottom, console.window_rows)
+		        << "the fixture's output does not scroll the window down";
 		CONSOLE_SCREEN_BUFFER_INFO info;
 		ASSERT_TRUE(GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info));
 		ASSERT_NE(console.text(info.dwMaximumWindowSize.Y), "")
@@ -222,8 +270,9 @@ TEST_P(ConsoleClear, LeavesEveryCellBlankAndTheModeAsFound)
 
 // The model is no harsher than the host: a clear that trusts the sequences
 // where they have brought the window and the cursor home, and then paints
-// only the colours of the rows below the window, is right on every host as
-// its source has it; where they have not, it falls back to the full fill.
+// only the colours of the rows below the window, is right on every host
+// whose erases leave the window's rows blank in the current colours alone;
+// where they have not brought them home, it falls back to the full fill.
 void clear_trusting_the_sequences()
 {
 	const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -265,11 +314,17 @@ void clear_trusting_the_sequences()
 	SetConsoleCursorPosition(output, COORD{0, 0});
 }
 
-TEST_P(ConsoleClear, TrustingTheSequencesWhereTheyWorkedIsRightToo)
+// Where the host's erases leave the window's rows clear, the clear that
+// trusts the sequences is as right as the program's; where they do not, the
+// cells it trusted show it.
+TEST_P(ConsoleClear, TrustingTheSequencesIsRightWhereTheHostMakesItSound)
 {
 	const auto colours = static_cast<std::uint16_t>(console.attributes & console_host::colours);
 	clear_trusting_the_sequences();
-	expect_cleared(GetParam(), colours);
+	if (GetParam().sequences_leave_it_clear)
+		expect_cleared(GetParam(), colours);
+	else
+		EXPECT_NE(rows_left(colours), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, ConsoleClear, testing::ValuesIn(console_cases),

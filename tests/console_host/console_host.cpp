@@ -32,28 +32,92 @@ std::string Console::text(int row) const
 	return characters.erase(characters.find_last_not_of(' ') + 1);
 }
 
-// The window moves as little as it must to show the cursor, across as well as
-// down (SetConsoleCursorPositionImpl; text output does the same).
-void Console::move_cursor(int row, int column)
+int Console::virtual_top() const
 {
+	return virtual_bottom - window_rows + 1;
+}
+
+// TextAttribute(WORD) drops the lead and trail byte flags
+// (WI_ClearAllFlags(..., COMMON_LVB_SBCSDBCS), since 1ce22a87e6 the mask
+// USED_META_ATTRS): the current attributes never hold them.
+void Console::set_attributes(std::uint16_t new_attributes)
+{
+	attributes = static_cast<std::uint16_t>(new_attributes & ~(leading_byte | trailing_byte));
+}
+
+// SetViewportOrigin (absolute): nothing when the origin is where it is,
+// failure past the buffer's edges; with update_bottom, the virtual bottom
+// goes to the window's last row, from e3f4ec88ec only downwards.
+bool Console::set_origin(int top, int left, bool update_bottom)
+{
+	if (top == window_top && left == window_left)
+		return true;
+	if (top < 0 || left < 0 || top + window_rows > rows || left + window_columns > columns)
+		return false;
+	window_top = top;
+	window_left = left;
+	const int bottom = top + window_rows - 1;
+	if (update_bottom && (version < Version::from_2022_05_02 || virtual_bottom < bottom))
+		virtual_bottom = bottom;
+	return true;
+}
+
+// SetConsoleWindowInfoImpl with the window's own size: SetViewport, which
+// does nothing when the window is already there and otherwise moves the
+// virtual bottom with it. (From 741633ef7a, 2023-09-18, the sequences' own
+// moves set the virtual bottom even then; the clear reads nothing that
+// depends on it.)
+void Console::set_window(int top, int left)
+{
+	if (top == window_top && left == window_left)
+		return;
+	window_top = top;
+	window_left = left;
+	virtual_bottom = top + window_rows - 1;
+}
+
+// MoveToBottom: the window goes to the virtual viewport.
+void Console::move_to_bottom()
+{
+	set_origin(virtual_top(), version >= Version::from_2020_11_30 ? window_left : 0, true);
+}
+
+// SetConsoleCursorPositionImpl: the cursor is set, then the window moved as
+// little as it must to show it, across as well as down, from where it is;
+// from e3f4ec88ec from the virtual viewport instead, and the virtual bottom
+// then follows the window up as well as down (UpdateBottom).
+// (SCREEN_INFORMATION::SetCursorPosition also moves the virtual bottom down
+// to a cursor below it from 348f46866a, 2020-04-14: after the snap it is
+// never below it here.)
+bool Console::set_cursor_position(int row, int column)
+{
+	if (row < 0 || row >= rows || column < 0 || column >= columns)
+		return false;
 	cursor_row = row;
 	cursor_column = column;
-	if (cursor_row < window_top)
-		window_top = cursor_row;
-	else if (cursor_row >= window_top + window_rows)
-		window_top = cursor_row - window_rows + 1;
-	if (cursor_column < window_left)
-		window_left = cursor_column;
-	else if (cursor_column >= window_left + window_columns)
-		window_left = cursor_column - window_columns + 1;
-	virtual_bottom = window_top + window_rows - 1;
+	const bool from_virtual = version >= Version::from_2022_05_02;
+	int top = from_virtual ? virtual_top() : window_top;
+	int left = window_left;
+	top = std::clamp(top, row - window_rows + 1, row);
+	left = std::clamp(left, column - window_columns + 1, column);
+	set_origin(top, left, true);
+	if (from_virtual)
+		virtual_bottom = window_top + window_rows - 1;
+	return true;
 }
 
 // Sequences are parsed only with both processed output and VT processing
 // set at the time of the write; otherwise ESC is a character like any other
-// (WriteChars).
+// (WriteChars). From 8a05910e3c (SnapOnOutput, with e97388cb27 for a
+// cursor that is not blinking off at that moment), a write that began with
+// the cursor in the window ends with the window moved as little as it must
+// to show it, across as well as down (MakeCursorVisible), the virtual
+// bottom left alone.
 void Console::write(std::string_view bytes)
 {
+	const bool snap = version >= Version::from_2025_08_12 && cursor_row >= window_top &&
+	                  cursor_row < window_top + window_rows && cursor_column >= window_left &&
+	                  cursor_column < window_left + window_columns;
 	const bool parse_vt =
 	        (mode & (processed_output | vt_processing)) == (processed_output | vt_processing);
 	for (const char byte : bytes) {
@@ -74,6 +138,29 @@ void Console::write(std::string_view bytes)
 			put(byte);
 		}
 	}
+	if (snap)
+		set_origin(
+		        std::clamp(window_top, cursor_row - window_rows + 1, cursor_row),
+		        std::clamp(window_left, cursor_column - window_columns + 1, cursor_column),
+		        false);
+}
+
+// Text output moves the cursor as AdjustCursorPosition does (the rules of
+// WriteCharsLegacy; text written with VT processing on is taken by the same
+// ones here). Until 8a05910e3c, a cursor past the window's last row scrolls
+// the window down to it (SetViewportOrigin, relative, with updateBottom), its
+// left edge kept; the window never moves across. From 8a05910e3c the window
+// stays, and the virtual bottom follows the cursor down
+// (SCREEN_INFORMATION::SetCursorPosition); the write's snap moves the window.
+void Console::output_cursor(int row, int column)
+{
+	const int bottom = window_top + window_rows - 1;
+	if (version < Version::from_2025_08_12 && row > bottom)
+		set_origin(window_top + row - bottom, window_left, true);
+	cursor_row = row;
+	cursor_column = column;
+	if (version >= Version::from_2025_08_12)
+		virtual_bottom = std::max(virtual_bottom, row);
 }
 
 // Without wrapping, the last cell of the row takes each further character.
@@ -81,21 +168,22 @@ void Console::put(char character)
 {
 	at(cursor_row, cursor_column) = Cell{character, attributes};
 	if (cursor_column + 1 < columns)
-		move_cursor(cursor_row, cursor_column + 1);
+		output_cursor(cursor_row, cursor_column + 1);
 	else if (mode & wrap_at_end_of_line)
 		new_line();
 }
 
-// Past the last row, the whole buffer moves up a row and its top row is lost.
+// Past the last row, the whole buffer moves up a row and its top row is lost
+// (StreamScrollRegion).
 void Console::new_line()
 {
 	if (cursor_row + 1 < rows) {
-		move_cursor(cursor_row + 1, 0);
+		output_cursor(cursor_row + 1, 0);
 		return;
 	}
 	cells.erase(cells.begin(), cells.begin() + columns);
 	cells.resize(cells.size() + static_cast<std::size_t>(columns), Cell{' ', attributes});
-	move_cursor(cursor_row, 0);
+	output_cursor(cursor_row, 0);
 }
 
 // A line feed also returns the carriage: DISABLE_NEWLINE_AUTO_RETURN is not modelled.
@@ -103,16 +191,16 @@ void Console::control(char character)
 {
 	switch (character) {
 	case '\r':
-		move_cursor(cursor_row, 0);
+		output_cursor(cursor_row, 0);
 		break;
 	case '\n':
 		new_line();
 		break;
 	case '\b':
-		move_cursor(cursor_row, std::max(cursor_column - 1, 0));
+		output_cursor(cursor_row, std::max(cursor_column - 1, 0));
 		break;
 	case '\t':
-		move_cursor(cursor_row, std::min((cursor_column / 8 + 1) * 8, columns - 1));
+		output_cursor(cursor_row, std::min((cursor_column / 8 + 1) * 8, columns - 1));
 		break;
 	default: // the bell rings; the buffer is unchanged
 		break;
@@ -121,9 +209,11 @@ void Console::control(char character)
 
 // CSI sequences: CUP (H), and ED (J) 2 and 3; any other stops the test, so
 // that the model never passes what it cannot show.
-// Behind a pseudo-console, the erases reach the terminal from 2d6b8bc33d
-// (2020-02-10; ESC[2J only from 9fe624ffbc, taken here as from the same
-// date): before, nothing a program writes clears the terminal's scrollback.
+// Behind a pseudo-console an erase reaches the terminal when its dispatch
+// returns false there (AdaptDispatch::EraseInDisplay, "&& !isPty"): ESC[3J
+// from 2d6b8bc33d, ESC[2J from 9fe624ffbc; before, nothing a program writes
+// clears the terminal's scrollback. (From 450eec48de, 2024-08-01, every
+// sequence passes through, these two as before.)
 void Console::run_sequence()
 {
 	const char final_byte = sequence.back();
@@ -146,7 +236,8 @@ void Console::run_sequence()
 	}
 	if (final_byte != 'J' || (parameters[0] != 2 && parameters[0] != 3))
 		throw std::logic_error("the model has no escape sequence " + name);
-	if (pseudo_console && version >= Version::until_2020_11)
+	if (pseudo_console &&
+	    version >= (parameters[0] == 3 ? Version::from_2020_02_10 : Version::from_2020_05_04))
 		erases_forwarded.push_back(name);
 	if (parameters[0] == 2)
 		erase_display();
@@ -154,54 +245,56 @@ void Console::run_sequence()
 		erase_scrollback();
 }
 
-// MoveToBottom: the window goes back down to the virtual bottom, which a
-// user's scrolling does not move. Until 90316be322 (2020-11-30) also back to
-// the left edge, as the virtual viewport (GetVirtualViewport, read at
-// 53b6f143b3) starts at column 0; from then on it keeps its place across.
-void Console::move_to_bottom()
-{
-	window_top = virtual_bottom - window_rows + 1;
-	if (version < Version::until_2022_04)
-		window_left = 0;
-}
-
-// CUP (CursorPosition), its parameters counted from 1, 0 taken as 1.
-//  - Until 7f5caa1ba7 (2022-04-14; _CursorMovePosition, read at 53b6f143b3
-//    and 9fe624ffbc): MoveToBottom first; then the row counts from the
-//    window's top and the column from its left edge, and the cursor is set
-//    as SetConsoleCursorPosition sets it, moving the window where it must.
-//  - Since then: no MoveToBottom; the row counts from the virtual viewport's
-//    top and the column from the buffer's left edge, and the window stays
-//    where it is.
+// CUP (AdaptDispatch::_CursorMovePosition), its parameters counted from 1, 0
+// taken as 1, the row clamped to the window's height.
+//  - Until 7f5caa1ba7: MoveToBottom first; the row counts from the window's
+//    top, and the cursor is set with SetConsoleCursorPositionImpl, which
+//    moves the window where it must. The column counts from the window's
+//    left edge, no further than its last column, until 2fec1787a0 (read at
+//    53b6f143b3); from then on from the buffer's, no further than its last.
+//  - From 7f5caa1ba7: the row counts from the virtual viewport's top
+//    (ConhostInternalGetSet::GetViewport), the column from the buffer's
+//    edge, and the cursor alone is set: the window stays where it is.
 void Console::cursor_position(int row, int column)
 {
-	if (version < Version::until_2022_05) {
-		move_to_bottom();
-		move_cursor(window_top + std::clamp(row, 1, window_rows) - 1,
-		            std::min(window_left + std::max(column, 1) - 1, columns - 1));
+	const int row_offset = std::clamp(row, 1, window_rows) - 1;
+	const int column_in_buffer = std::clamp(column, 1, columns) - 1;
+	if (version >= Version::from_2022_04_14) {
+		cursor_row = virtual_top() + row_offset;
+		cursor_column = column_in_buffer;
 		return;
 	}
-	cursor_row = virtual_bottom - window_rows + 1 + std::clamp(row, 1, window_rows) - 1;
-	cursor_column = std::clamp(column, 1, columns) - 1;
+	move_to_bottom();
+	const int column_in_window =
+	        window_left + std::min(std::max(column, 1), window_columns) - 1;
+	set_cursor_position(window_top + row_offset, version >= Version::from_2020_01_16
+	                                                     ? column_in_buffer
+	                                                     : column_in_window);
 }
 
-// ED 2 as the host does it (_EraseAll): the window moves down to the row
-// after the last character, so that what was on the screen goes into the
-// scrollback; past the buffer's end its top rows are lost. The cursor keeps
-// its row in the window.
-//  - Until 381b11521a (2019-12-10; SCREEN_INFORMATION::VtEraseAll, read at
-//    53b6f143b3): the new window is written in the current attributes,
-//    flags kept, over the window's columns only.
-//  - Since then, the standard erase: the window's rows, full width, blank
-//    in the current colours with the flags of the high byte cleared
-//    (_GetEraseAttributes).
-//  - Until 7f5caa1ba7 (2022-04-14; read at 9fe624ffbc, and taken for
-//    2019-11 too): the window's left edge goes back to 0, and the cursor's
-//    column counts from the old one (ConvertToOrigin, ConvertFromOrigin).
-//    Since then the left edge stays and the column is the buffer's.
-//  - Until f4e0d9f2bd (2022-05-04) the window moves down even in an empty
-//    buffer; since then, a buffer whose only character is in its very first
-//    cell (or that has none) keeps its window at the top.
+// ED 2: the window moves down to the row after the last character
+// (GetLastNonSpaceCharacter over the whole buffer), so that what was on the
+// screen goes into the scrollback; past the buffer's end its top rows are
+// lost. The cursor keeps its row in the frame it was read from.
+//  - Until 7f5caa1ba7 (SCREEN_INFORMATION::VtEraseAll): the cursor's place
+//    is read from the window, column and row; the window goes to the new
+//    top at column 0 (SetViewportOrigin, updateBottom), then the cursor to
+//    the same place in it. A cursor left of a panned window has no such
+//    place: SetCursorPosition fails, and RETURN_IF_FAILED leaves before the
+//    erase, the window moved and the cursor where it was.
+//    Until 381b11521a (read at 53b6f143b3) the new window is written in the
+//    current attributes, flags kept, over the window's columns only; from
+//    then on its rows, full width, are blanked in the erase colours: the
+//    current ones without the flags of the high byte (SetStandardErase).
+//  - From 7f5caa1ba7 (AdaptDispatch::_EraseAll): the cursor's row is read
+//    from the virtual viewport and its column stays; the window goes to the
+//    new top keeping its left edge (SetViewportPosition, with the virtual
+//    bottom), its rows blanked in the erase colours. From f4e0d9f2bd a
+//    buffer whose only character is in its very first cell (or that has
+//    none) keeps its window at the top. (From 4a243f0445, 2024-05-17, the
+//    window is not moved when the new top is the virtual viewport's own,
+//    which only a window scrolled away from it shows, and which the clear's
+//    ESC[3J then moves anyway.)
 void Console::erase_display()
 {
 	int last_row = 0;
@@ -211,8 +304,10 @@ void Console::erase_display()
 			last_row = row;
 			last_column = static_cast<int>(characters.size()) - 1;
 		}
-	const int row_in_window = cursor_row - window_top;
-	const bool empty_stays = version >= Version::until_2024_01;
+	const bool from_virtual = version >= Version::from_2022_04_14;
+	const int row_in_frame = cursor_row - (from_virtual ? virtual_top() : window_top);
+	const int column_in_window = cursor_column - window_left;
+	const bool empty_stays = version >= Version::from_2022_05_04;
 	int new_top = empty_stays && last_row == 0 && last_column == 0 ? 0 : last_row + 1;
 	const int overflow = new_top + window_rows - rows;
 	if (overflow > 0) {
@@ -220,80 +315,99 @@ void Console::erase_display()
 		cells.resize(static_cast<std::size_t>(rows * columns), Cell{' ', attributes});
 		new_top -= overflow;
 	}
-	if (version < Version::until_2022_05) {
-		cursor_column -= window_left;
-		window_left = 0;
-	}
-	if (version == Version::until_2019_12) {
-		for (int row = new_top; row < new_top + window_rows; ++row)
-			for (int column = window_left; column < window_left + window_columns;
-			     ++column)
-				at(row, column) = Cell{' ', attributes};
+	const auto erase_attributes = static_cast<std::uint16_t>(attributes & colours);
+	if (from_virtual) {
+		if (version >= Version::from_2024_01_29) {
+			set_origin(new_top, window_left, true);
+			virtual_bottom = new_top + window_rows - 1;
+		} else {
+			set_window(new_top, window_left);
+		}
+		cursor_row = new_top + row_in_frame;
 	} else {
-		const auto erase_attributes = static_cast<std::uint16_t>(attributes & colours);
-		std::fill(cells.begin() + new_top * columns,
-		          cells.begin() + (new_top + window_rows) * columns,
-		          Cell{' ', erase_attributes});
+		set_origin(new_top, 0, true);
+		if (column_in_window < 0 || column_in_window >= columns ||
+		    new_top + row_in_frame < 0 || new_top + row_in_frame >= rows)
+			return;
+		cursor_row = new_top + row_in_frame;
+		cursor_column = column_in_window;
+		if (version == Version::from_2019_05_02) {
+			for (int row = new_top; row < new_top + window_rows; ++row)
+				for (int column = 0; column < window_columns; ++column)
+					at(row, column) = Cell{' ', attributes};
+			return;
+		}
 	}
-	window_top = new_top;
-	cursor_row = new_top + row_in_window;
-	virtual_bottom = window_top + window_rows - 1;
+	std::fill(cells.begin() + new_top * columns,
+	          cells.begin() + (new_top + window_rows) * columns, Cell{' ', erase_attributes});
 }
 
-// ED 3 as the host does it.
-//  - Until 381b11521a (2019-12-10; AdaptDispatch::_EraseScrollback, read at
-//    53b6f143b3): MoveToBottom; the window's rectangle is scrolled to the
-//    top-left corner (ScrollConsoleScreenBuffer), every other cell of the
-//    buffer is blanked in the current attributes (what the scroll leaves,
-//    the rows below the window's height and the columns right of its
-//    width), the window goes to the top-left corner, and the cursor keeps
-//    its place in the window. Attributes stored that way lose the lead and
-//    trail byte flags, as every store of a WORD does (TextAttribute).
-//  - Since then (TextBuffer::ClearScrollback): the window's rows move to
-//    the top of the buffer, and the window and the cursor move up with
-//    them; every row below the window is reset to blanks in the colours the
-//    buffer was made in, not the current ones, and the window keeps its
-//    place across.
-//  - Until 5f71cf3e94 (2024-01-29; read at 9fe624ffbc and d11ea72639) that
-//    happens even when the window is already at the top; since then,
-//    nothing happens then.
+// ED 3 (AdaptDispatch::_EraseScrollback).
+//  - Until 381b11521a (read at 53b6f143b3): the window is read, then
+//    MoveToBottom; the window as read is scrolled to the top-left corner
+//    (ScrollConsoleScreenBuffer), every other cell of the buffer blanked in
+//    the current attributes, flags kept (the rows below the window's height
+//    and the columns right of its width); the window goes to the top-left
+//    corner (SetConsoleWindowInfo), then the cursor to its old place in the
+//    window as read (SetConsoleCursorPosition, which brings the window to
+//    it; outside the buffer it fails and the cursor stays).
+//  - From 381b11521a: the same, but full width (PrivateScrollRegion): the
+//    window's rows go to the top of the buffer, every row below them is
+//    blanked in the default colours (PrivateFillRegion, TextAttribute{}),
+//    the window goes to the top keeping the left edge it was read with,
+//    and the cursor keeps its column and goes to its old row in it.
+//  - From 5238235268: MoveToBottom before the window is read, so that the
+//    rows kept are the virtual viewport's.
+//  - From 7f5caa1ba7: the virtual viewport is read and nothing moves it
+//    first; its rows go to the top and those below are blanked
+//    (TextBuffer::ScrollRows and _FillRect), the window goes to the top
+//    keeping its left edge (SetViewportPosition), and the cursor, its
+//    column kept, up with the rows; the window stays where that leaves it.
+//  - From 5f71cf3e94 (TextBuffer::ClearScrollback): the same, but in the
+//    buffer's initial attributes, and with a virtual viewport already at the
+//    top the buffer is left alone: only the window goes to the top.
 void Console::erase_scrollback()
 {
-	if (version == Version::until_2019_12) {
+	if (version >= Version::from_2022_04_14) {
+		const int top = virtual_top();
+		if (version < Version::from_2024_01_29 || top > 0) {
+			std::copy(cells.begin() + top * columns,
+			          cells.begin() + (top + window_rows) * columns, cells.begin());
+			std::fill(cells.begin() + window_rows * columns, cells.end(),
+			          Cell{' ', initial_attributes});
+		}
+		if (version >= Version::from_2024_01_29) {
+			set_origin(0, window_left, true);
+			virtual_bottom = window_rows - 1;
+		} else {
+			set_window(0, window_left);
+		}
+		cursor_row -= top;
+		return;
+	}
+	if (version >= Version::from_2022_02_04)
 		move_to_bottom();
-		const Cell blank{' ', static_cast<std::uint16_t>(attributes &
-		                                                 ~(leading_byte | trailing_byte))};
-		std::vector<Cell> kept(cells.size(), blank);
+	const int top = window_top;
+	const int left = window_left;
+	if (version < Version::from_2022_02_04)
+		move_to_bottom();
+	if (version == Version::from_2019_05_02) {
+		std::vector<Cell> kept(cells.size(), Cell{' ', attributes});
 		for (int row = 0; row < window_rows; ++row)
 			for (int column = 0; column < window_columns; ++column)
 				kept[static_cast<std::size_t>(row * columns + column)] =
-				        at(window_top + row, window_left + column);
+				        at(top + row, left + column);
 		cells = std::move(kept);
-		const int row = cursor_row - window_top;
-		const int column = cursor_column - window_left;
-		window_top = 0;
-		window_left = 0;
-		move_cursor(row, column);
+		set_window(0, 0);
+		set_cursor_position(cursor_row - top, cursor_column - left);
 		return;
 	}
-	if (window_top <= 0 && version == Version::since_2024_01)
-		return;
-	scroll_to_top(window_top, window_rows, Cell{' ', initial_attributes});
+	std::copy(cells.begin() + top * columns, cells.begin() + (top + window_rows) * columns,
+	          cells.begin());
 	std::fill(cells.begin() + window_rows * columns, cells.end(),
 	          Cell{' ', initial_attributes});
-	cursor_row -= window_top;
-	window_top = 0;
-	virtual_bottom = window_rows - 1;
-}
-
-void Console::scroll_to_top(int first, int count, Cell blank)
-{
-	if (first == 0)
-		return;
-	std::copy(cells.begin() + first * columns, cells.begin() + (first + count) * columns,
-	          cells.begin());
-	std::fill(cells.begin() + std::max(first, count) * columns,
-	          cells.begin() + (first + count) * columns, blank);
+	set_window(0, left);
+	set_cursor_position(cursor_row - top, cursor_column);
 }
 
 } // namespace console_host
@@ -415,8 +529,5 @@ BOOL FillConsoleOutputAttribute(HANDLE handle, WORD attributes, DWORD length, CO
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position)
 {
-	if (!is_console(handle) || !in_buffer(position))
-		return FALSE;
-	console.move_cursor(position.Y, position.X);
-	return TRUE;
+	return is_console(handle) && console.set_cursor_position(position.Y, position.X);
 }

@@ -16,20 +16,24 @@
 
 namespace console_host {
 
-// The host's source history, as far as the rules below differ along it: each
-// value is a period, from the commit where a rule the clear meets changed to
-// the next such commit, and is named after the month it ends in; where a
-// period's source was read at a commit of its own, that commit is named
-// too. Which commit a given build of Windows carries is not public; a rule
-// that names no period holds for all of them.
+// The host's source history (microsoft/terminal), as far as the rules below
+// differ along it: each value is a period, from the commit where a rule the
+// clear meets changed to the next such commit, named after the date of the
+// commit it starts at. Which commit a given build of Windows carries is not
+// public; a rule that names no period holds for all of them.
 enum class Version {
-	until_2019_12, // d4d59fa339 (2019-05) to 381b11521a (2019-12-10); read at 53b6f143b3
-	until_2020_02, // 381b11521a to 2d6b8bc33d (2020-02-10)
-	until_2020_11, // 2d6b8bc33d to 90316be322 (2020-11-30); read at 9fe624ffbc
-	until_2022_04, // 90316be322 to 7f5caa1ba7 (2022-04-14)
-	until_2022_05, // 7f5caa1ba7 to f4e0d9f2bd (2022-05-04)
-	until_2024_01, // f4e0d9f2bd to 5f71cf3e94 (2024-01-29); read at d11ea72639
-	since_2024_01, // 5f71cf3e94 to the head of 2026-08
+	from_2019_05_02, // d4d59fa339, the first public source, to 381b11521a; read at 53b6f143b3
+	from_2019_12_10, // 381b11521a, erases in the erase colours, to 2fec1787a0
+	from_2020_01_16, // 2fec1787a0, CUP's column from the buffer's edge, to 2d6b8bc33d
+	from_2020_02_10, // 2d6b8bc33d, ESC[3J passed to a pseudo-console's terminal, to 9fe624ffbc
+	from_2020_05_04, // 9fe624ffbc, ESC[2J passed on too, to 90316be322
+	from_2020_11_30, // 90316be322, MoveToBottom keeps the window's left edge, to 5238235268
+	from_2022_02_04, // 5238235268, ESC[3J moves the window down first, to 7f5caa1ba7
+	from_2022_04_14, // 7f5caa1ba7, sequences work on the virtual viewport, to e3f4ec88ec
+	from_2022_05_02, // e3f4ec88ec, SetConsoleCursorPosition snaps to it, to f4e0d9f2bd
+	from_2022_05_04, // f4e0d9f2bd, ESC[2J of an empty buffer stays, to 5f71cf3e94
+	from_2024_01_29, // 5f71cf3e94, ESC[3J with no scrollback keeps it, to 8a05910e3c
+	from_2025_08_12, // 8a05910e3c with e97388cb27, the window follows output; head 20588130d8
 };
 
 // Output mode bits.
@@ -57,7 +61,9 @@ struct Console {
 	int columns = 0;
 	int rows = 0; // the whole buffer, scrollback included
 	// The visible part: columns window_left to window_left + window_columns - 1
-	// of rows window_top to window_top + window_rows - 1.
+	// of rows window_top to window_top + window_rows - 1. A user's scrolling
+	// and panning set window_top and window_left alone, as the host's
+	// scroll bars do (SetViewportOrigin with updateBottom false).
 	int window_columns = 0;
 	int window_rows = 0;
 	int window_left = 0;
@@ -67,14 +73,24 @@ struct Console {
 	int largest_window_rows = 50;
 	int cursor_column = 0;
 	int cursor_row = 0;
-	// The window's last row as text output left it, which a user's
-	// scrolling does not move (the host's virtual bottom).
+	// The last row of the part of the buffer that sequences address, which
+	// a user's scrolling does not move (the host's virtual bottom); the
+	// virtual viewport is the window's size ending there, at the window's
+	// left edge (GetVirtualViewport; at column 0 until 90316be322).
 	int virtual_bottom = 0;
-	std::uint16_t initial_attributes = 0; // the colours the buffer was made in
-	// What new text takes: colours, and flags such as reverse video.
+	// The colours the buffer was made in. ESC[3J blanks in the default
+	// colours (TextAttribute{}) until 5f71cf3e94, since then in the
+	// buffer's initial attributes: as a WORD, which is all a cell holds
+	// here, both read back as the console's fill attribute
+	// (Settings::GenerateLegacyAttributes), the colours a console is made
+	// in; they part only when the defaults change after, which the clear
+	// never meets.
+	std::uint16_t initial_attributes = 0;
+	// What new text takes: colours, and flags such as reverse video. Set it
+	// with set_attributes, as a program can, for a state a host reaches.
 	std::uint16_t attributes = 0;
 	std::uint32_t mode = 0;
-	Version version = Version::since_2024_01;
+	Version version = Version::from_2025_08_12;
 	std::vector<Cell> cells; // row after row
 
 	// What the host does with what is asked of it.
@@ -108,17 +124,23 @@ struct Console {
 	std::string text(int row) const;
 	// What WriteConsole and WriteFile do with bytes the host takes.
 	void write(std::string_view bytes);
-	// Moves the cursor, and the window with it where the cursor leaves it.
-	void move_cursor(int row, int column);
+	// What SetConsoleTextAttribute (and an SGR sequence) leave as the
+	// current attributes.
+	void set_attributes(std::uint16_t attributes);
+	// SetConsoleCursorPosition: false, and nothing moved, outside the buffer.
+	bool set_cursor_position(int row, int column);
 
       private:
+	int virtual_top() const;
 	void put(char character);
 	void new_line();
 	void control(char character);
+	void output_cursor(int row, int column);
 	void run_sequence();
-	void cursor_position(int row, int column);
+	bool set_origin(int top, int left, bool update_bottom);
+	void set_window(int top, int left);
 	void move_to_bottom();
-	void scroll_to_top(int first, int count, Cell blank);
+	void cursor_position(int row, int column);
 	void erase_display();
 	void erase_scrollback();
 };
