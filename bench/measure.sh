@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Counts what one run of sumprod costs, against an empty C program built the
 # same way: instructions under callgrind (repeatable, unlike seconds) and peak
-# resident memory. Needs valgrind and GNU time; builds the release preset.
+# resident memory. Needs valgrind and GNU time; builds the release preset's
+# program in a folder of its own, build/bench/release, so that a build/release
+# of yours stays as you left it.
 #   bench/measure.sh [digits]     (digits in the long entry, default 10000000)
 set -euo pipefail
 
@@ -10,9 +12,10 @@ digits=${1:-10000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work" || true' EXIT
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target sumprod >/dev/null
-program=build/release/sumprod
+build=build/bench/release
+cmake --preset release -B "$build" >/dev/null
+cmake --build "$build" --config Release --target sumprod >/dev/null
+program=$build/sumprod
 printf 'int main(void){return 0;}\n' >"$work/empty.c"
 cc -O2 "$work/empty.c" -o "$work/empty"
 python3 -c "import sys; sys.stdout.write('0' * $digits + '7 5\n')" >"$work/long.txt"

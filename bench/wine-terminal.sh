@@ -3,12 +3,15 @@
 # Windows programs built here: an empty one, and the floor, a minimal C
 # program that does the same dialogue with scanf and printf and no clear.
 # Each executable runs on a new pseudo-terminal, "3 4" and Enter are typed
-# once Wine's console reads the terminal, and the median of several runs is
-# printed, in seconds and as a ratio to the floor's: the seconds belong to
-# the machine, the ratios to the programs. A run that has not ended after
-# SUMPROD_BENCH_LIMIT seconds (default 60) is stopped and fails the benchmark,
-# and so does one whose screen, as the terminal draws what Wine's console
-# wrote, does not end in the dialogue (the empty program's must stay blank).
+# once the screen shows its first prompt (the empty program is typed nothing),
+# and the median of several runs is printed, in seconds and as a ratio to the
+# floor's: the seconds belong to the machine, the ratios to the programs. The
+# screen is what the terminal draws from what Wine's console wrote. A run that
+# has not ended after SUMPROD_BENCH_LIMIT seconds (default 60) is stopped: if
+# it had been typed its line, which may not have reached the program, it is
+# tried once more, saying so, and a second such run fails the benchmark;
+# otherwise it fails the benchmark at once. So does a run whose screen does
+# not end in the dialogue (the empty program's must stay blank).
 # Needs MinGW-w64, Wine and python3.
 #   bench/wine-terminal.sh [runs] exe...     (runs default 15)
 set -euo pipefail
@@ -65,6 +68,8 @@ runs, exe, medians, limit = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sy
 ROWS, COLUMNS = 24, 80
 # The dialogue's last rows as the screen shows them, for "3 4" and Enter.
 DIALOGUE = ["Enter Number1 : 3 4", "Enter Number2 : sum = 7", "Multi of SUM = 12"]
+# The first prompt, once drawn whole: its closing blank does not show.
+PROMPT = "Enter Number1 :"
 
 
 def screen(shown):
@@ -82,6 +87,8 @@ def screen(shown):
             end = i + 1
             while end < len(text) and not "@" <= text[end] <= "~":
                 end += 1
+            if end == len(text):
+                break  # the rest of the sequence has not arrived yet
             parameters, final = text[i + 1:end], text[end:end + 1]
             i = end + 1
             numbers = [int(p) if p.isdigit() else 0 for p in parameters.lstrip("?").split(";")]
@@ -115,13 +122,34 @@ def screen(shown):
         rows.pop()
     return rows
 
+
+def read_shown(terminal, wait):
+    """What the terminal has to show within wait seconds, or nothing."""
+    if not select.select([terminal], [], [], wait)[0]:
+        return b""
+    try:
+        return os.read(terminal, 65536)
+    except OSError:  # the terminal's last user has gone
+        return b""
+
+
+class LineLost(Exception):
+    """A run typed its line at the prompt and then did not end in time: the
+    line may never have reached the program."""
+
+
 def one_run():
     start = time.perf_counter()
     pid, terminal = pty.fork()
     if pid == 0:
         os.execvp("wine", ["wine", exe])
     fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-    typed = False
+    # The empty program reads nothing, so it is typed nothing. The others are
+    # typed their line once they show that they are reading: their prompt on
+    # the screen, and Wine's console reading the terminal raw (before, Enter
+    # would reach it as a line feed). Keys typed earlier can be lost.
+    reads = os.path.basename(exe) != "empty.exe"
+    prompted = typed = False
     shown = b""
     # Until the program has ended: Wine's services, started by the first
     # program of a session, keep the terminal open for seconds after that.
@@ -129,31 +157,51 @@ def one_run():
         if time.perf_counter() - start > limit:
             os.killpg(pid, signal.SIGKILL)  # the child leads a session of its own
             os.waitpid(pid, 0)
-            sys.exit(f"{exe}: a run did not end within {limit:g} s and was stopped"
-                     f" (typed: {typed}); the terminal showed {shown[-200:]!r}")
-        if not typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
+            os.close(terminal)
+            report = (f"{exe}: a run did not end within {limit:g} s and was stopped"
+                      f" (typed: {typed}); the terminal showed {shown[-200:]!r}")
+            if typed:
+                raise LineLost(report)
+            sys.exit(report)
+        more = read_shown(terminal, 0.001)
+        shown += more
+        if more and reads and not prompted:
+            prompted = screen(shown)[-1:] == [PROMPT]
+        if prompted and not typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
             os.write(terminal, b"3 4\r")
             typed = True
-        if select.select([terminal], [], [], 0.001)[0]:
-            try:
-                shown += os.read(terminal, 65536)
-            except OSError:  # the terminal's last user has gone
-                pass
     elapsed = time.perf_counter() - start
+    shown += read_shown(terminal, 0)  # what came just before the end
     os.close(terminal)
     # A run that failed measures nothing: the dialogue must have ended well.
     status = os.waitstatus_to_exitcode(ended[1])
     rows = screen(shown)
     # The empty program leaves the screen blank; the others end in the dialogue.
-    expected = [] if os.path.basename(exe) == "empty.exe" else DIALOGUE
+    expected = DIALOGUE if reads else []
     shown_rows = rows if not expected else rows[-len(expected):]
     if status != 0 or shown_rows != expected:
         sys.exit(f"{exe}: exit status {status}; the screen ends in {rows[-3:]},"
                  f" not {expected}; the terminal got {shown[-200:]!r}")
     return elapsed
 
-one_run()  # the first run loads what the later ones find in the page cache
-times = [one_run() for _ in range(runs)]
+
+def timed_run():
+    """One run's seconds, from a second run if the first one's line was lost."""
+    try:
+        return one_run()
+    except LineLost as lost:
+        first = lost
+    print(f"{first}; its typed line may not have reached the program,"
+          " so the run is tried once more", file=sys.stderr)
+    try:
+        return one_run()
+    except LineLost as second:
+        sys.exit(f"{exe}: a run did not end after its line was typed, twice:\n"
+                 f"first run: {first}\nsecond run: {second}")
+
+
+timed_run()  # the first run loads what the later ones find in the page cache
+times = [timed_run() for _ in range(runs)]
 print(f"{os.path.basename(exe)}: median {statistics.median(times):.3f} s over {runs} runs"
       f" (min {min(times):.3f}, max {max(times):.3f})")
 with open(medians, "a") as file:
