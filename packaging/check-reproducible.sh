@@ -17,8 +17,10 @@ packages=build/packages
 
 # What the check needs, all named in one go, each with what makes it,
 # before any tool has a chance to fail on it.
-mapfile -t missing < <(missing_tools faketime:faketime diffoscope:diffoscope-minimal \
-	dpkg-parsechangelog:dpkg-dev reprotest:reprotest dpkg-deb:dpkg)
+mapfile -t missing < <(missing_tools cmake:cmake g++:g++ x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+	x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 faketime:faketime diffoscope:diffoscope-minimal \
+	dpkg-parsechangelog:dpkg-dev dpkg-source:dpkg-dev dpkg-buildpackage:dpkg-dev dh:debhelper \
+	debrepro:devscripts reprotest:reprotest strip-nondeterminism:strip-nondeterminism tar:tar gzip:gzip)
 if [[ -f build/release/CMakeCache.txt ]]; then
 	version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
 	for package in sumprod-$version-Linux.tar.gz sumprod_${version}_amd64.deb; do
@@ -40,7 +42,7 @@ deb=sumprod_${version}_amd64.deb
 # On another file system where one is at hand (a tmpfs lists a folder's
 # files in another order than ext4 does).
 scratch=/tmp
-[[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+[[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm  # not mutated: where the work goes, which no verdict depends on
 work=$(mktemp -d "$scratch/sumprod-rebuild.XXXXXX")
 trap 'rm -rf "$work" || true' EXIT
 
@@ -74,15 +76,20 @@ in_copy() { # command... (run in the copy, as the builder)
 	# shellcheck disable=SC2016 # expanded by the sh it is given to
 	"${builder[@]}" sh -c 'cd "$1" && umask 002 && shift && exec "$@"' sh "$copy" "$@"
 }
+# The Debian package's builds here run without the program's tests
+# (nocheck): they ran in the package workflow's build, and under faketime,
+# whose library opens a file of its own where the tests close standard
+# output and makes Python's clock overflow, some cannot pass. The package is
+# the same bytes either way, as the comparisons show.
+export DEB_BUILD_OPTIONS=nocheck
 rebuild() { # command... (in the copy, in the varied conditions)
 	in_copy env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 \
-		faketime -f +400d "$@"
+		DEB_BUILD_OPTIONS=nocheck faketime -f +400d "$@"
 }
 # A first build's settings that decide what its packages hold, from its cache.
 settings() { # build folder
 	local name
-	for name in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS \
-		SUMPROD_MAINTAINER; do
+	for name in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS; do
 		printf '%s\n' -D "$name=$(sed -n "s/^$name:[A-Z]*=//p" "$1/CMakeCache.txt")"
 	done
 }
@@ -97,37 +104,48 @@ rebuild sh -c 'cmake --preset windows --fresh "$@" && cmake --build --preset win
 	cpack --preset package-windows' sh "${windows_settings[@]}" >"$work/package-windows.log" 2>&1 ||
 	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }  # not mutated: judged on the real packages, as script/test runs this check
 
-# reprotest varies everything it knows but the user, which needs sudo and
-# users set aside for it: the rebuild above runs as another user. The file
-# order only where FUSE is at hand.
+# reprotest and debrepro vary everything they know but the user, which
+# needs sudo and users set aside for it: the rebuild above runs as another
+# user. The file order only where FUSE is at hand.
 vary=+all,-user_group
+skip=(user)
 if ! fuse_usable; then
 	vary=$vary,-fileordering
-	echo "check-reproducible: /dev/fuse cannot be opened here, or disorderfs is missing, so reprotest does not vary the file order"
+	skip+=(filesystem-ordering)
+	echo "check-reproducible: /dev/fuse cannot be opened here, or disorderfs is missing, so neither reprotest nor debrepro varies the file order"
 fi
 
 echo "== the packages built again"
 same_packages "$packages" "$copy/$packages" >&2 || fail "the packages are not reproducible"  # not mutated: judged on the real packages, as script/test runs this check
 echo "check-reproducible: all 6 files are the same when built again from $source"
-echo "== the packages built twice more by reprotest ($vary), from $source"
+
+echo "== the Debian package built twice more by debrepro (skipping ${skip[*]}), from the source package of $source"
+mkdir "$work/debrepro"
+(cd "$work/debrepro" && dpkg-source --build "$copy" >source.log 2>&1 &&
+	dpkg-source --extract ./*.dsc sumprod >>source.log 2>&1) ||
+	{ cat "$work/debrepro/source.log"; fail "no source package could be made of $copy"; }  # not mutated: judged on the real packages, as script/test runs this check
+TMPDIR=$work debrepro_same "$work/debrepro/sumprod" "$packages/$deb" "${skip[@]}" >"$work/debrepro.log" 2>&1 ||
+	{ cat "$work/debrepro.log"; fail "debrepro finds the Debian package not reproducible"; }  # not mutated: judged on the real packages, as script/test runs this check
+echo "check-reproducible: debrepro finds the Debian package the same, and the same as $packages/$deb"
+
+echo "== the tarball and the zip built twice more by reprotest ($vary), from $source"
 mkdir "$work/reprotest"
 cp -a "$copy/." "$work/reprotest"
 rm -rf "${work:?}/reprotest/build"
 build_both="cmake --preset release --fresh$(printf ' %q' "${release_settings[@]}") &&
-	cmake --build --preset release && cpack --preset package &&
+	cmake --build --preset release && cpack --preset package -G TGZ &&
 	cmake --preset windows --fresh$(printf ' %q' "${windows_settings[@]}") &&
 	cmake --build --preset windows && cpack --preset package-windows"
 TMPDIR=$work reprotest_same "$work/reprotest" "$vary" "$build_both" >"$work/reprotest.log" 2>&1 ||
 	{ cat "$work/reprotest.log"; fail "reprotest finds the packages not reproducible"; }  # not mutated: judged on the real packages, as script/test runs this check
-grep -c '^[0-9a-f]\{64\}  ./build/packages/' "$work/reprotest.log" | grep -qx 6 ||
-	{ cat "$work/reprotest.log"; fail "reprotest did not compare all six files"; }  # not mutated: judged on the real packages, as script/test runs this check
-echo "check-reproducible: reprotest finds all 6 files the same"
+grep -c '^[0-9a-f]\{64\}  ./build/packages/' "$work/reprotest.log" | grep -qx 4 ||
+	{ cat "$work/reprotest.log"; fail "reprotest did not compare the tarball, the zip and their checksums"; }  # not mutated: judged on the real packages, as script/test runs this check
+echo "check-reproducible: reprotest finds the tarball, the zip and their checksums the same"
 
 # Times: the changelog's top entry's when SOURCE_DATE_EPOCH is unset, not
-# the commit's...
-changelog_time=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+# the commit's. dpkg-buildpackage takes the Debian package's from there too.
+changelog_time=$(dpkg-parsechangelog -S Timestamp)
 [[ $(git log -1 --format=%ct 2>/dev/null) != "$changelog_time" ]] ||
 	echo "check-reproducible: the commit's time is the changelog's, so the check below cannot tell them apart"
 stamped "$changelog_time" "$packages/$tarball" || fail "not the changelog's time"  # not mutated: judged on the real packages, as script/test runs this check
-stamped "$changelog_time" "$packages/$deb" || fail "not the changelog's time"  # not mutated: judged on the real packages, as script/test runs this check
-echo "check-reproducible: every entry carries the changelog's time"
+echo "check-reproducible: every entry of the tarball carries the changelog's time"

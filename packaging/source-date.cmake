@@ -2,17 +2,14 @@
 # give the same packages on any machine and at any time, from a git clone
 # and from a source archive alike: SOURCE_DATE_EPOCH when it is set, as the
 # reproducible-builds convention has it; otherwise the date of the newest
-# entry of packaging/changelog, as dpkg-parsechangelog reads it and as
+# entry of debian/changelog, as dpkg-parsechangelog reads it and as
 # Debian's own package builds take it. Not the time of a git commit, which a
 # source archive does not carry.
 #
-# Copies the changelog to debian/changelog (the Debian package's, as it
-# stands), and sets SUMPROD_SOURCE_DATE_EPOCH (seconds since 1970, UTC),
+# Sets SUMPROD_SOURCE_DATE_EPOCH (seconds since 1970, UTC),
 # left empty when neither can be had: that stops only the packaging, not
 # the build.
 
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/debian/changelog
-  COPYONLY)
 set(SUMPROD_SOURCE_DATE_EPOCH "")
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -26,7 +23,7 @@ endif()
 find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
 if(DPKG_PARSECHANGELOG)
   execute_process(
-    COMMAND ${DPKG_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/packaging/changelog -S Timestamp
+    COMMAND ${DPKG_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/debian/changelog -S Timestamp
     OUTPUT_VARIABLE changelog_time RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(status EQUAL 0 AND changelog_time MATCHES "^[0-9]+$")
     set(SUMPROD_SOURCE_DATE_EPOCH ${changelog_time})
@@ -34,5 +31,5 @@ if(DPKG_PARSECHANGELOG)
   endif()
 endif()
 message(STATUS "No time for the packages' entries: SOURCE_DATE_EPOCH is unset, and"
-  " dpkg-parsechangelog (dpkg-dev) cannot read packaging/changelog's date;"
+  " dpkg-parsechangelog (dpkg-dev) cannot read debian/changelog's date;"
   " the program builds, but packaging stops")

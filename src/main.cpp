@@ -48,8 +48,8 @@ static void clear_console()
 	// cell of the screen buffer, scrollback included, becomes a blank in the
 	// current colours, and the cursor goes home, taking the window with it.
 	// Only the colours, as the host's own erase takes them: the current
-	// attributes may also hold reverse video, underline, grid lines or
-	// lead-byte flags (COMMON_LVB_*), which would spread to every cell.
+	// attributes may also hold reverse video, underline or grid lines
+	// (COMMON_LVB_*), which would spread to every cell.
 	CONSOLE_SCREEN_BUFFER_INFO screen;
 	if (!GetConsoleScreenBufferInfo(console, &screen))
 		return;

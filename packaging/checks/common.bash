@@ -5,7 +5,8 @@
 #   SUMPROD_SOURCE_DIR       the sources
 #   SUMPROD_PROGRAM          the program the test build made
 #   SUMPROD_DIALOGUE_TESTS   the test build's dialogue_tests
-#   SUMPROD_PACKAGES         the test build's tarball and Debian package, and a
+#   SUMPROD_PACKAGES         the test build's tarball, the Debian package with
+#                            its source package and build in debian/, and a
 #                            program that gets the sum wrong (fixtures/make-packages.sh)
 #   SUMPROD_VERSION          their version
 #   SUMPROD_WINDOWS_EXE      the Windows executable the Wine tests ran, if any
@@ -17,8 +18,7 @@ subjects() {
 	export VERSION=$SUMPROD_VERSION
 	export DEB=$SUMPROD_PACKAGES/sumprod_${VERSION}_amd64.deb
 	export TARBALL=$SUMPROD_PACKAGES/sumprod-$VERSION-Linux.tar.gz
-	export MAINTAINER
-	MAINTAINER=$(dpkg-deb -f "$DEB" Maintainer)
+	export DSC=$SUMPROD_PACKAGES/debian/sumprod_$VERSION.dsc
 	# Made by fixtures/make-packages.sh beside them.
 	export WRONG_SUM=$SUMPROD_PACKAGES/wrong-sum
 }
@@ -32,16 +32,19 @@ setup() {
 }
 
 # The last run rejected its subject (status 1, not 2, which is no verdict),
-# saying why.
-rejected_for() { # reason
+# saying each reason.
+rejected_for() { # reason...
+	local reason
 	if [[ $status -ne 1 ]]; then
 		echo "status $status, not a rejection: $output"
 		return 1
 	fi
-	if [[ $output != *"$1"* ]]; then
-		echo "rejected, but without saying '$1': $output"
-		return 1
-	fi
+	for reason in "$@"; do
+		if [[ $output != *"$reason"* ]]; then
+			echo "rejected, but without saying '$reason': $output"
+			return 1
+		fi
+	done
 }
 accepted() {
 	[[ $status -eq 0 ]] || {

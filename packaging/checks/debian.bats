@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # The Debian package's verdicts (verdicts.sh), as verdicts.bats has the
-# others: lintian's, whose tags stand for the verdicts of ours they
-# replaced, the stack protector's, and the package's own.
+# others: lintian's on the package and the source package, the stack
+# protector's, the hardening flags of the package build, debian/copyright's
+# agreement with LICENSE, debrepro's, and the package's own.
 
 # shellcheck disable=SC2154 # what common.bash sets, and bats' run
 load common
@@ -38,29 +39,36 @@ setup_file() {
 	PATH=$(path_without lintian) run lintian_clean "$DEB"
 	cannot_judge lintian
 }
-# A change to one file of the package, packed without new md5sums, so that
-# a change there stands.
-lintian_fault() { # file sed-script tag
-	unpack_deb wrong
-	sed -i "$2" "wrong/$1"
-	dpkg-deb --root-owner-group -b wrong wrong.deb >/dev/null
-	run lintian_clean wrong.deb
+@test "lintian_clean: rejects a run of lintian that fails without a word" {
+	mkdir bin
+	printf '#!/bin/sh\nexit 1\n' >bin/lintian && chmod +x bin/lintian
+	PATH=$PWD/bin:$PATH run lintian_clean "$DEB"
+	rejected_for "lintian reports for $DEB (status 1)"
+}
+@test "lintian_clean: accepts the source package" {
+	run lintian_clean "$DSC"
+	accepted
+}
+# The source package made again with a change to one of its files.
+source_fault() { # file sed-script tag
+	dpkg-source --extract "$DSC" tree >/dev/null
+	sed -i "$2" "tree/$1"
+	dpkg-source --build tree >/dev/null
+	run lintian_clean "sumprod_$VERSION.dsc"
 	rejected_for "$3"
 }
-@test "lintian_clean: rejects a wrong checksum (error)" {
-	lintian_fault DEBIAN/md5sums 's/usr\/bin\/sumprod/usr\/bin\/sumprod2/' md5sums-lists-nonexistent-file
+@test "lintian_clean: rejects a source package whose copyright has a blank line in the licence" {
+	source_fault debian/copyright 's/^ \.$//' syntax-error-in-dep5-copyright
 }
-@test "lintian_clean: rejects an unknown section (warning)" {
-	lintian_fault DEBIAN/control 's/^Section: .*/Section: sums/' unknown-section
+@test "lintian_clean: rejects a source package whose copyright names a licence without its text" {
+	source_fault debian/copyright '0,/^License: Expat$/s//License: MIT/' missing-license-paragraph-in-dep5-copyright
 }
-@test "lintian_clean: rejects a synopsis written as a sentence (info)" {
-	lintian_fault DEBIAN/control 's/^\(Description: .*[a-z]\)$/\1./' synopsis-is-a-sentence
-}
-@test "lintian_clean: rejects a package without Depends" {
-	lintian_fault DEBIAN/control '/^Depends:/d' undeclared-elf-prerequisites
-}
-@test "lintian_clean: rejects a package without Section" {
-	lintian_fault DEBIAN/control '/^Section:/d' recommended-field
+@test "lintian_clean: rejects a package with the licence in its documentation too" {
+	unpack_deb wrong
+	cp "$SOURCE/LICENSE" wrong/usr/share/doc/sumprod/
+	pack_deb wrong
+	run lintian_clean wrong.deb
+	rejected_for extra-license-file
 }
 # The packaged program built again with flags that undo one protection.
 program_fault() { # tag flag...
@@ -86,9 +94,8 @@ program_fault() { # tag flag...
 
 # deb_right: what lintian does not judge, and lintian's verdict itself.
 
-deb_right_of() { # package [maintainer]
-	run deb_right "$1" "${2:-$MAINTAINER}" "$SOURCE/packaging/changelog" "$SOURCE/man/sumprod.1" \
-		"$SUMPROD_DIALOGUE_TESTS"
+deb_right_of() { # package
+	run deb_right "$1" "$SUMPROD_DIALOGUE_TESTS"
 }
 @test "deb_right: accepts the Debian package" {
 	deb_right_of "$DEB"
@@ -106,45 +113,6 @@ deb_right_of() { # package [maintainer]
 	deb_right_of not.deb
 	rejected_for "not a Debian format archive"
 }
-@test "deb_right: rejects a changelog that is not compressed" {
-	unpack_deb wrong
-	cp "$SOURCE/packaging/changelog" wrong/usr/share/doc/sumprod/changelog.gz
-	pack_deb wrong
-	deb_right_of wrong.deb
-	rejected_for "not in gzip format"
-}
-@test "deb_right: rejects a manual page that is not compressed" {
-	unpack_deb wrong
-	cp "$SOURCE/man/sumprod.1" wrong/usr/share/man/man1/sumprod.1.gz
-	pack_deb wrong
-	deb_right_of wrong.deb
-	rejected_for "not in gzip format"
-}
-@test "deb_right: rejects another maintainer than the packager's" {
-	deb_right_of "$DEB" "Another <another@example.org>"
-	rejected_for "not 'Another <another@example.org>'"
-}
-@test "deb_right: rejects another changelog" {
-	unpack_deb wrong
-	echo "  * An extra line." | gzip -9n >wrong/usr/share/doc/sumprod/changelog.gz
-	pack_deb wrong
-	deb_right_of wrong.deb
-	rejected_for "the package's changelog is not"
-}
-@test "deb_right: rejects another manual page" {
-	unpack_deb wrong
-	echo ".Dd January 1, 2000" | gzip -9n >wrong/usr/share/man/man1/sumprod.1.gz
-	pack_deb wrong
-	deb_right_of wrong.deb
-	rejected_for "the package's manual page is not"
-}
-@test "deb_right: rejects a copyright file dpkg cannot read" {
-	unpack_deb wrong
-	sed -i 's/^ \.$//' wrong/usr/share/doc/sumprod/copyright
-	pack_deb wrong
-	deb_right_of wrong.deb
-	rejected_for "syntax error"
-}
 @test "deb_right: rejects a program without a stack protector" {
 	unpack_deb wrong
 	program_with wrong/usr/bin/sumprod "${all_hardening[@]}" -fno-stack-protector
@@ -154,10 +122,10 @@ deb_right_of() { # package [maintainer]
 }
 @test "deb_right: rejects what lintian reports" {
 	unpack_deb wrong
-	sed -i 's/^Section: .*/Section: sums/' wrong/DEBIAN/control
+	program_with wrong/usr/bin/sumprod "${all_hardening[@]}" -Wl,-z,lazy
 	pack_deb wrong
 	deb_right_of wrong.deb
-	rejected_for "unknown-section"
+	rejected_for "hardening-no-bindnow"
 }
 @test "deb_right: rejects a program that gets the sum wrong" {
 	unpack_deb wrong
@@ -165,4 +133,115 @@ deb_right_of() { # package [maintainer]
 	pack_deb wrong
 	deb_right_of wrong.deb
 	rejected_for "the Debian package's program failed the dialogue"
+}
+
+# licence_agrees: debian/copyright and LICENSE, one a copy of the other.
+
+@test "licence_agrees: accepts the sources' copyright file and licence" {
+	run licence_agrees "$SOURCE/debian/copyright" "$SOURCE/LICENSE"
+	accepted
+}
+@test "licence_agrees: rejects a licence text changed in LICENSE alone" {
+	sed 's/free of charge/for a fee/' "$SOURCE/LICENSE" >LICENSE
+	run licence_agrees "$SOURCE/debian/copyright" LICENSE
+	rejected_for "the licence text in $SOURCE/debian/copyright is not LICENSE's"
+}
+@test "licence_agrees: rejects a licence text without its last line" {
+	sed '$d' "$SOURCE/debian/copyright" >copyright
+	run licence_agrees copyright "$SOURCE/LICENSE"
+	rejected_for "the licence text in copyright is not"
+}
+@test "licence_agrees: rejects another holder" {
+	sed 's/^Copyright (c) 2026 /Copyright (c) 2027 /' "$SOURCE/LICENSE" >LICENSE
+	run licence_agrees "$SOURCE/debian/copyright" LICENSE
+	rejected_for "names the holder '2026 the sumprod authors', but LICENSE '2027 the sumprod authors'"
+}
+
+@test "licence_agrees: rejects a licence and a copyright file that name no holder" {
+	grep -v '^Copyright (c) ' "$SOURCE/LICENSE" >LICENSE
+	grep -v '^Copyright: ' "$SOURCE/debian/copyright" >copyright
+	run licence_agrees copyright LICENSE
+	rejected_for "names the holder '', but LICENSE ''"
+}
+@test "licence_agrees: rejects a licence and a copyright file that hold no licence text" {
+	sed -n '1,/^Copyright (c) /p' "$SOURCE/LICENSE" >LICENSE
+	sed '/^License: Expat$/,$d' "$SOURCE/debian/copyright" >copyright
+	run licence_agrees copyright LICENSE
+	rejected_for "the licence text in copyright is not LICENSE's"
+}
+
+# hardened_build: the flags a package build gave CMake, from its cache.
+
+# A cache with the given flags, as a package build leaves them.
+cache_with() { # compile-flags linker-flags
+	printf 'CMAKE_CXX_FLAGS:STRING=%s\nCMAKE_EXE_LINKER_FLAGS:STRING=%s\n' "$1" "$2" >CMakeCache.txt
+}
+@test "hardened_build: accepts the package build's flags" {
+	run hardened_build "$(find "$SUMPROD_PACKAGES/debian/sumprod" -maxdepth 2 -path '*/obj-*/CMakeCache.txt')"
+	accepted
+}
+@test "hardened_build: rejects a build without immediate binding" {
+	cache_with "-O2 -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2" "-Wl,-z,relro"
+	run hardened_build CMakeCache.txt
+	rejected_for "built without -Wl,-z,now, which dpkg-buildflags gives with hardening=+all"
+}
+@test "hardened_build: rejects a build without fortification or a stack protector" {
+	cache_with "-O2 -Wformat -Werror=format-security" "-Wl,-z,relro -Wl,-z,now"
+	run hardened_build CMakeCache.txt
+	rejected_for "-D_FORTIFY_SOURCE=2" "-fstack-protector-strong"
+}
+@test "hardened_build: rejects debian/rules without its hardening line, naming what is missing" {
+	dpkg-source --extract "$DSC" tree >/dev/null
+	sed -i '/^export DEB_BUILD_MAINT_OPTIONS/d' tree/debian/rules
+	(cd tree && DEB_BUILD_OPTIONS=nocheck debian/rules override_dh_auto_configure >configure.log 2>&1)
+	run hardened_build tree/obj-*/CMakeCache.txt
+	rejected_for "built without -Wl,-z,now" "debian/rules must export DEB_BUILD_MAINT_OPTIONS = hardening=+all"
+}
+@test "hardened_build: cannot judge without dpkg-buildflags" {
+	cache_with "" ""
+	PATH=$(path_without dpkg-buildflags) run hardened_build CMakeCache.txt
+	cannot_judge dpkg-buildflags
+}
+
+# debrepro_same, on a small package that records the time zone of its
+# build where asked, which debrepro varies.
+
+zone_recorder() { # folder
+	cp -r "$FIXTURES/zone-recorder" "$1"
+}
+# The fixture's package, built once in a tree of its own.
+zone_recorder_package() {
+	mkdir built && zone_recorder built/zone-recorder
+	(cd built/zone-recorder && dpkg-buildpackage -b -us -uc >../build.log 2>&1)
+}
+@test "debrepro_same: accepts a package that no variation changes, built the same elsewhere" {
+	zone_recorder_package
+	zone_recorder tree
+	run debrepro_same tree built/zone-recorder_1.0_all.deb filesystem-ordering
+	accepted
+}
+@test "debrepro_same: rejects a package that records its build's time zone" {
+	zone_recorder_package
+	zone_recorder tree
+	touch tree/record-zone
+	run debrepro_same tree built/zone-recorder_1.0_all.deb filesystem-ordering
+	rejected_for "debrepro finds the builds of tree differ"
+}
+@test "debrepro_same: rejects a package that is not the one the tree gives" {
+	zone_recorder_package
+	zone_recorder tree
+	sed -i 's/echo same/echo other/' tree/debian/rules
+	run debrepro_same tree built/zone-recorder_1.0_all.deb filesystem-ordering
+	rejected_for "built/zone-recorder_1.0_all.deb is not the package that dpkg-buildpackage makes of tree"
+}
+@test "debrepro_same: no verdict on a build that fails" {
+	zone_recorder_package
+	zone_recorder tree
+	printf '\noverride_dh_auto_build:\n\tfalse\n' >>tree/debian/rules
+	run debrepro_same tree built/zone-recorder_1.0_all.deb filesystem-ordering
+	[[ $status -eq 2 && $output == *"cannot judge: debrepro failed"* ]]
+}
+@test "debrepro_same: cannot judge without debrepro" {
+	PATH=$(path_without debrepro) run debrepro_same . "$DEB"
+	cannot_judge debrepro
 }

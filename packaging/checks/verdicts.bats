@@ -62,6 +62,11 @@ setup_file() {
 	run crlf_text text
 	rejected_for "do not end in CR LF"
 }
+@test "crlf_text: rejects a CR inside a line, not at its end" {
+	printf 'a line\r\nand\ra line without CR at its end\n' >text
+	run crlf_text text
+	rejected_for "do not end in CR LF"
+}
 @test "crlf_text: rejects a last line without an end" {
 	printf 'a line\r\nand a last one without a line end' >text
 	run crlf_text text
@@ -120,36 +125,6 @@ flags_without() { # flag
 @test "hardening_flags: rejects an unoptimised compile" {
 	run hardening_flags "g++ -O0 -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fcf-protection -fPIE -c x.cpp"
 	rejected_for "not optimised"
-}
-
-# copyright_readable: no tag of lintian's finds these.
-
-@test "copyright_readable: accepts the package's copyright file" {
-	dpkg-deb -x "$DEB" right
-	run copyright_readable right/usr/share/doc/sumprod/copyright
-	accepted
-}
-@test "copyright_readable: rejects a licence without its text" {
-	dpkg-deb -x "$DEB" right
-	sed '0,/^License: Expat$/s//License: MIT/' right/usr/share/doc/sumprod/copyright >copyright
-	run copyright_readable copyright
-	rejected_for "no text for the licence that a Files paragraph names: MIT"
-}
-@test "copyright_readable: rejects a missing paragraph" {
-	dpkg-deb -x "$DEB" right
-	sed '/^Files: \*$/,/^$/d' right/usr/share/doc/sumprod/copyright >copyright
-	run copyright_readable copyright
-	rejected_for "2 paragraphs, not 3"
-}
-@test "copyright_readable: rejects a blank line in a licence's text" {
-	dpkg-deb -x "$DEB" right
-	sed 's/^ \.$//' right/usr/share/doc/sumprod/copyright >copyright
-	run copyright_readable copyright
-	rejected_for "syntax error"
-}
-@test "copyright_readable: rejects a file that is not there" {
-	run copyright_readable nothing-here
-	rejected_for "nothing-here: No such file"
 }
 
 # same_file
@@ -272,6 +247,12 @@ needs_windows_exe() {
 	zip_right_of zip.zip
 	rejected_for "LICENSE.txt has lines that do not end in CR LF"
 }
+@test "zip_right: rejects a readme without CR LF" {
+	needs_windows_exe
+	right_zip zip && printf 'sumprod %s for Windows (x86-64)\n' "$VERSION" >zip/README.txt && zip_of zip
+	zip_right_of zip.zip
+	rejected_for "README.txt has lines that do not end in CR LF"
+}
 @test "zip_right: rejects a readme of another version" {
 	needs_windows_exe
 	right_zip zip && printf 'sumprod 0.9 for Windows (x86-64)\r\n' >zip/README.txt && zip_of zip
@@ -319,33 +300,6 @@ changed_exe_zip() { # perl-substitution
 	rejected_for "the zip's program failed the dialogue"
 }
 
-# same_whoever_packages
-
-@test "same_whoever_packages: accepts the same package" {
-	run same_whoever_packages "$DEB" "$DEB"
-	accepted
-}
-@test "same_whoever_packages: rejects another changelog" {
-	unpack_deb wrong
-	echo "  * An extra line." | gzip -9n >wrong/usr/share/doc/sumprod/changelog.gz
-	pack_deb wrong
-	run same_whoever_packages "$DEB" wrong.deb
-	rejected_for "changelog.gz depends on who packages it"
-}
-@test "same_whoever_packages: rejects another copyright file" {
-	unpack_deb wrong
-	sed -i 's/^Upstream-Contact: .*/Upstream-Contact: Another <another@example.org>/' \
-		wrong/usr/share/doc/sumprod/copyright
-	pack_deb wrong
-	run same_whoever_packages "$DEB" wrong.deb
-	rejected_for "copyright depends on who packages it"
-}
-@test "same_whoever_packages: rejects a file that is not a package" {
-	echo text >not.deb
-	run same_whoever_packages "$DEB" not.deb
-	rejected_for "not a Debian format archive"
-}
-
 # same_packages
 
 @test "same_packages: accepts the same six files" {
@@ -359,13 +313,12 @@ changed_exe_zip() { # perl-substitution
 	run same_packages first second
 	rejected_for "sumprod-$VERSION-win64.zip differs when built again"
 }
-@test "same_packages: rejects a package whose files carry the builder's user" {
+@test "same_packages: rejects a tarball whose entries carry the builder's user" {
 	six_files first && cp -a first second
-	dpkg-deb --raw-extract "$DEB" tree
-	chown -R nobody: tree/usr
-	dpkg-deb -b tree "second/sumprod_${VERSION}_amd64.deb" >/dev/null
+	mkdir tree && tar -xzf "$TARBALL" -C tree
+	tar -c --sort=name --owner=nobody --group=nogroup --mtime=@0 -C tree . | gzip -9n >"second/${TARBALL##*/}"
 	run same_packages first second
-	rejected_for "sumprod_${VERSION}_amd64.deb differs when built again"
+	rejected_for "${TARBALL##*/} differs when built again"
 }
 @test "same_packages: rejects a file missing" {
 	six_files first && cp -a first second
@@ -382,19 +335,20 @@ changed_exe_zip() { # perl-substitution
 # stamped
 
 @test "stamped: accepts the time every entry carries" {
-	time=$(dpkg-parsechangelog -l "$SOURCE/packaging/changelog" -S Timestamp)
+	time=$(dpkg-parsechangelog -l "$SOURCE/debian/changelog" -S Timestamp)
 	run stamped "$time" "$TARBALL"
-	accepted
-	run stamped "$time" "$DEB"
 	accepted
 }
 @test "stamped: rejects a tarball of another time" {
 	run stamped 1 "$TARBALL"
 	rejected_for "not 1"
 }
-@test "stamped: rejects a Debian package of another time" {
-	run stamped 1 "$DEB"
-	rejected_for "not 1"
+@test "stamped: rejects a tarball with one entry of another time" {
+	mkdir tree && tar -xzf "$TARBALL" -C tree
+	touch -d @1 "tree/sumprod-$VERSION-Linux/bin/sumprod"
+	tar -czf other.tar.gz -C tree .
+	run stamped "$(dpkg-parsechangelog -l "$SOURCE/debian/changelog" -S Timestamp)" other.tar.gz
+	rejected_for "carry the times"
 }
 
 # fuse_usable, as a user who cannot open /dev/fuse

@@ -6,8 +6,10 @@
 # the subject itself. A tool a verdict needs that is missing is never a
 # rejection of the subject: the verdict says so and returns 2.
 #
-# Debian's tools judge what they can: lintian the control fields, the
-# binary's stripping and its hardening but for the stack protector, which
+# The Debian package is made by dpkg-buildpackage and debhelper, which set
+# its control fields, checksums, modes, times and compressed files by
+# construction; lintian judges both it and the source package, the
+# program's stripping and its hardening but for the stack protector, which
 # hardening-check judges. The verdicts here are for what no tool judges.
 
 # Every tool named (command:Debian package) that is not installed, one a line.
@@ -74,7 +76,7 @@ crlf_text() { # file
 	lines=$(wc -l <"$1")
 	crlf_lines=$(grep -c $'\r$' "$1") || true
 	last_byte=$(tail -c 1 "$1" | od -An -tx1)
-	[[ $lines -gt 0 && $crlf_lines -eq $lines && $last_byte == ' 0a' ]] && return 0
+	[[ $crlf_lines -eq $lines && $last_byte == ' 0a' ]] && return 0
 	echo "$1 has lines that do not end in CR LF ($crlf_lines of $lines lines do, last byte$last_byte)"
 	return 1
 }
@@ -113,27 +115,42 @@ hardening_flags() { # command
 	return 1
 }
 
-# Debian's machine-readable copyright file, read by dpkg's own parser, which
-# lintian does not use: a blank line inside the licence text, say, ends its
-# paragraph. Every licence a Files paragraph names has its text, there or in
-# a paragraph of its own. lintian reports neither.
-copyright_readable() { # file
-	perl -MDpkg::Control::HashCore -e '
-		open(my $fh, "<", $ARGV[0]) or die "$ARGV[0]: $!\n"; # not mutated: without it, perl warns and no paragraph is found
-		my ($paragraphs, %text, @named) = (0);
-		while (1) {
-			my $paragraph = Dpkg::Control::HashCore->new;
-			last unless $paragraph->parse($fh, $ARGV[0]);
-			$paragraphs++;
-			next unless defined $paragraph->{License};
-			my ($name, $text) = split /\n/, $paragraph->{License}, 2;
-			push @named, $name if defined $paragraph->{Files};
-			$text{$name} = 1 if defined $text && $text =~ /\S/;
-		}
-		die "$ARGV[0]: $paragraphs paragraphs, not 3\n" unless $paragraphs == 3;
-		my @without = grep { !$text{$_} } @named;
-		die "$ARGV[0]: no text for the licence that a Files paragraph names: @without\n" if @without;' \
-		"$1" 2>&1 && return 0
+# debian/copyright's holder and Expat licence text are LICENSE's, as
+# Debian's copyright format writes them: each line indented by a blank, an
+# empty line as " .".
+licence_agrees() { # copyright licence
+	local expected found
+	expected=$(sed -n 's/^Copyright (c) //p' "$2")
+	found=$(sed -n 's/^Copyright: //p' "$1")
+	[[ -n $expected && $found == "$expected" ]] || {
+		echo "$1 names the holder '$found', but $2 '$expected'"
+		return 1
+	}
+	expected=$(sed '1,/^Copyright (c) /d' "$2" | sed '1{/^$/d}' | sed 's/^$/./; s/^/ /')
+	# The text of the last paragraph, a licence's alone.
+	found=$(awk 'BEGIN { RS = "" } END { print }' "$1" | sed -n '1{/^License: /d;q};p')
+	[[ -n $expected && $found == "$expected" ]] && return 0
+	diff <(echo "$expected") <(echo "$found")
+	echo "the licence text in $1 is not $2's (above: < $2, > $1)"
+	return 1
+}
+
+# The flags a Debian package build gave CMake, from its cache: every
+# hardening flag that dpkg-buildflags gives with hardening=+all, which are
+# those it gives then and not with hardening=-all.
+hardened_build() { # CMakeCache.txt
+	local kind cache_entry flag missing=()
+	needs dpkg-buildflags || return
+	for kind in CPPFLAGS:CMAKE_CXX_FLAGS CXXFLAGS:CMAKE_CXX_FLAGS LDFLAGS:CMAKE_EXE_LINKER_FLAGS; do
+		cache_entry=$(sed -n "s/^${kind#*:}:[A-Z]*=//p" "$1")
+		for flag in $(comm -23 \
+			<(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "${kind%%:*}" | tr ' ' '\n' | sort -u) \
+			<(DEB_BUILD_MAINT_OPTIONS=hardening=-all dpkg-buildflags --get "${kind%%:*}" | tr ' ' '\n' | sort -u)); do
+			[[ " $cache_entry " == *" $flag "* ]] || missing+=("$flag")
+		done
+	done
+	((${#missing[@]} == 0)) && return 0
+	echo "the package was built without ${missing[*]}, which dpkg-buildflags gives with hardening=+all: debian/rules must export DEB_BUILD_MAINT_OPTIONS = hardening=+all"
 	return 1
 }
 
@@ -166,28 +183,17 @@ tarball_right() { # tarball version dialogue_tests
 	return 1
 }
 
-# The Debian package: its files, the Maintainer field the packager chose,
-# the changelog and manual page as the sources have them, a copyright file
-# dpkg can read, a stack protector, lintian's verdict, and the dialogue.
-deb_right() { # package maintainer changelog manual dialogue_tests
-	local unpacked field
+# The Debian package: its files, a stack protector, lintian's verdict, and
+# the dialogue.
+deb_right() { # package dialogue_tests
+	local unpacked
 	unpacked=$(mktemp -d)
 	dpkg-deb -x "$1" "$unpacked" || return 1
 	files_are "$unpacked" usr/bin/sumprod usr/share/man/man1/sumprod.1.gz \
 		usr/share/doc/sumprod/copyright usr/share/doc/sumprod/changelog.gz || return 1
-	field=$(dpkg-deb -f "$1" Maintainer)
-	[[ $field == "$2" ]] || {
-		echo "the Maintainer field is '$field', not '$2'"
-		return 1
-	}
-	gzip -dc "$unpacked/usr/share/doc/sumprod/changelog.gz" >"$unpacked/changelog" || return 1
-	same_file "$unpacked/changelog" "$3" "the package's changelog" || return 1
-	gzip -dc "$unpacked/usr/share/man/man1/sumprod.1.gz" >"$unpacked/sumprod.1" || return 1
-	same_file "$unpacked/sumprod.1" "$4" "the package's manual page" || return 1
-	copyright_readable "$unpacked/usr/share/doc/sumprod/copyright" || return 1
 	stack_protected "$unpacked/usr/bin/sumprod" || return
 	lintian_clean "$1" || return
-	dialogues "$5" -- "$unpacked/usr/bin/sumprod" && return 0
+	dialogues "$2" -- "$unpacked/usr/bin/sumprod" && return 0
 	echo "the Debian package's program failed the dialogue"
 	return 1
 }
@@ -215,21 +221,6 @@ zip_right() { # zip tested-exe version dialogue_tests source-folder
 	return 1
 }
 
-# Two Debian packages, made by two maintainers, hold the same copyright
-# file and changelog.
-same_whoever_packages() { # package package
-	local first second file
-	first=$(mktemp -d)
-	second=$(mktemp -d)
-	dpkg-deb -x "$1" "$first" && dpkg-deb -x "$2" "$second" || return 1
-	for file in copyright changelog.gz; do
-		cmp -s "$first/usr/share/doc/sumprod/$file" "$second/usr/share/doc/sumprod/$file" || {
-			echo "the Debian package's $file depends on who packages it"
-			return 1
-		}
-	done
-}
-
 # Two folders hold the same packages and checksums, byte for byte, six files.
 same_packages() { # folder folder
 	local first second file different=0
@@ -254,22 +245,18 @@ same_packages() { # folder folder
 	return 1
 }
 
-# The times of the entries of a tarball (a .tar.gz, or - for standard input)
-# as seconds since 1970, one a line, sorted and without repeats.
+# The times of the entries of a tarball as seconds since 1970, one a line,
+# sorted and without repeats.
 entry_times() { # tarball
 	TZ=UTC tar --full-time -tvf "$1" | awk '{ print $4 "T" $5 "Z" }' | sort -u |
 		while read -r time; do date -u -d "$time" +%s; done
 }
 
-# Every entry of a tarball, or every file of a Debian package, carries the time.
-stamped() { # seconds package
+# Every entry of a tarball carries the time.
+stamped() { # seconds tarball
 	local times
-	if [[ $2 == *.deb ]]; then
-		times=$(dpkg-deb --fsys-tarfile "$2" | entry_times -)
-	else
-		times=$(entry_times "$2")
-	fi
-	[[ -n $times && $times == "$1" ]] && return 0
+	times=$(entry_times "$2")
+	[[ $times == "$1" ]] && return 0
 	echo "the entries of $2 carry the times $times, not $1"
 	return 1
 }
@@ -278,6 +265,37 @@ stamped() { # seconds package
 # disorderfs be installed.
 fuse_usable() {
 	{ : <>/dev/fuse; } 2>/dev/null && command -v disorderfs >/dev/null
+}
+
+# Debian's debrepro builds a Debian source tree twice with
+# dpkg-buildpackage -b -us -uc, the second time with every variation it
+# knows but those skipped, and compares the packages; the first build's
+# package must also be the given one, so that the same sources give it in
+# another tree. debrepro fails alike for builds that differ and for a build
+# that fails, which is no verdict: its report tells them apart.
+debrepro_same() { # tree package [variation to skip...]
+	local tree=$1 package=$2 kept skip skips=() status=0 report
+	needs debrepro || return
+	shift 2
+	for skip; do
+		skips+=(--skip "$skip")
+	done
+	kept=$(mktemp -d)
+	report=$(cd "$tree" && debrepro "${skips[@]}" \
+		--build-command "dpkg-buildpackage -b -us -uc && cp ../${package##*/} $kept/\$which_build.deb" . 2>&1) ||
+		status=$?
+	echo "$report"
+	if [[ $report == *"E: package is not reproducible"* ]]; then
+		echo "debrepro finds the builds of $tree differ"
+		return 1
+	elif ((status != 0)); then
+		echo "cannot judge: debrepro failed with status $status"
+		return 2
+	fi
+	cmp -s "$kept/first.deb" "$package" && return 0
+	diffoscope "$package" "$kept/first.deb" || true
+	echo "$package is not the package that dpkg-buildpackage makes of $tree"
+	return 1
 }
 
 # Debian's reprotest builds a tree twice, the second time with the
