@@ -11,12 +11,13 @@ setup() {
 	# shellcheck disable=SC1091 # read by shellcheck on its own
 	. "$SUMPROD_SOURCE_DIR/packaging/checks/verdicts.sh"
 	cd "$BATS_TEST_TMPDIR" || return
-	export SOURCE=$SUMPROD_SOURCE_DIR
+	export SOURCE=$SUMPROD_SOURCE_DIR VERSION
+	VERSION=$(dpkg-parsechangelog -l "$SOURCE/debian/changelog" -S Version)
 }
 
 # A copy of the sources, to build in or change.
 copy_sources() { # folder
-	mkdir "$1"
+	mkdir -p "$1"
 	tar -c --exclude=./build --exclude=./.git -C "$SOURCE" . | tar -x -C "$1"
 }
 # The compile command of src/main.cpp in a configured build.
@@ -156,4 +157,79 @@ packaging_stopped() { # reason env-arguments...
 	}
 	run bash -c "$command" <<<"3 4"
 	[[ $status -eq 0 && $output == *"Enter Number1 : Enter Number2 : sum = 7"*"Multi of SUM = 12"* ]]
+}
+
+# packaging/README.md's command blocks, each run as written (but for the
+# placeholders it names in angle brackets) in a copy of the sources.
+readme_block() { # number (from 1)
+	awk -v wanted="$1" '/^```sh$/ { block++; inside = block == wanted; next } /^```$/ { inside = 0 } inside' \
+		"$SOURCE/packaging/README.md"
+}
+# A repository of the sources, with their changelog's top entry open.
+open_repository() { # folder
+	copy_sources "$1"
+	sed -i '1s/) [a-z][a-z-]*;/) UNRELEASED;/' "$1/debian/changelog"
+	git -C "$1" init -q
+	git -C "$1" add -A
+	git -C "$1" -c user.name=sumprod -c user.email=sumprod@localhost commit -q -m "the sources"
+}
+
+@test "packaging README: the Debian package's commands build it and its source package, which lintian passes" {
+	copy_sources parent/sumprod
+	cd parent/sumprod
+	run bash -e -c "$(readme_block 1)"
+	[[ $status -eq 0 && -f ../sumprod_${VERSION}_amd64.deb && -f ../sumprod_$VERSION.dsc ]] || {
+		echo "status $status: $output"
+		return 1
+	}
+	# lintian's own lines: none but that it runs as root.
+	if grep -E '^[EWIPX]: ' <<<"$output"; then
+		return 1
+	fi
+}
+
+@test "packaging README: the release steps release the open entry, and the next opens one" {
+	open_repository tree
+	cd tree
+	run bash -e -c "$(readme_block 2)"
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+	[[ $(dpkg-parsechangelog -S Distribution) == stable &&
+		$(dpkg-parsechangelog -S Maintainer) == "Jane Doe <jane@example.org>" &&
+		$(dpkg-parsechangelog -S Version) == "$VERSION" ]] || {
+		dpkg-parsechangelog
+		return 1
+	}
+	DEBFULLNAME="Jane Doe" DEBEMAIL=jane@example.org run bash -e -c "$(readme_block 3)"
+	[[ $status -eq 0 && $(dpkg-parsechangelog -S Distribution) == UNRELEASED &&
+		$(dpkg-parsechangelog -S Version) != "$VERSION" &&
+		$(dpkg-parsechangelog -o 1 -c 1 -S Distribution) == stable ]] || {
+		echo "status $status: $output"
+		dpkg-parsechangelog
+		return 1
+	}
+}
+
+@test "packaging README: checking a download checks out the commit that released the version" {
+	open_repository repository
+	(
+		cd repository
+		DEBFULLNAME="Jane Doe" DEBEMAIL=jane@example.org dch -r "" 2>/dev/null
+		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "the release"
+		echo '// later' >>src/main.cpp
+		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "a later change"
+	)
+	release=$(git -C repository rev-parse HEAD~1)
+	# The clone and the checkout; the workflows after them are the ones
+	# script/test runs on every change.
+	commands=$(readme_block 4 | grep -v '^cmake --workflow\|^cat build/packages')
+	commands=${commands//<repository>/$PWD/repository}
+	run bash -e -c "${commands//<version>/$VERSION}"
+	[[ $status -eq 0 && $(git -C sumprod rev-parse HEAD) == "$release" ]] || {
+		echo "status $status: $output"
+		git -C sumprod log --oneline -3
+		return 1
+	}
 }

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# A mutation run of the release checks: makes each rejecting line accept,
-# one at a time (a return 1 or 2 returns 0, a die of the copyright parser
-# warns, a fail or exit 1 exits 0, a reason added to a list of problems or
-# of what is missing is not added), runs the named cases of the function or
-# script the line is in, and names every change that no case notices. A
-# line that no case can reach says why at its end, in a comment beginning
-# "not mutated:", and is listed.
-#   packaging/checks/mutate.sh build/test [file...]
+# A mutation run of the release checks and of the test helpers that judge
+# their cases. Each change is made alone, in a copy of the tree:
+#  - a rejecting line made to accept (a return 1 or 2 returns 0, a fail or
+#    exit 1 exits 0, a reason added to a list of problems or of what is
+#    missing is not added);
+#  - a condition weakened: one clause of a [[ ... && ... ]] dropped, or the
+#    reference of a comparison replaced by its subject;
+# then the named cases of the function or script the line is in run, and
+# every change that no case notices is named. Those cases first run once on
+# the unchanged files: one that fails already would take every change for
+# noticed, so the run stops there, naming it. A line that no case can reach
+# says why at its end, in a comment beginning "not mutated:", and is listed.
+#   packaging/checks/mutate.sh build/test [file[:function]...]
 # The test build gives the suites what CTest gives them; the files default
-# to every file of the checks.
+# to every check, its verdicts and the helpers of common.bash that judge,
+# and a function narrows a file to that function's lines.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:?usage: mutate.sh build/test [file...]}")
+build=$(realpath "${1:?usage: mutate.sh build/test [file[:function]...]}")
 shift
-files=("$@")
-((${#files[@]})) || files=(packaging/checks/verdicts.sh packaging/check-version.sh
-	packaging/check-release.sh packaging/check-reproducible.sh)
+targets=("$@")
+((${#targets[@]})) || targets=(packaging/check-*.sh packaging/checks/verdicts.sh
+	packaging/checks/common.bash:accepted packaging/checks/common.bash:rejected_for
+	packaging/checks/common.bash:cannot_judge)
 
 find_one() { # name
 	find "$build" -maxdepth 3 -type f -name "$1" -perm -u+x -print -quit
@@ -23,7 +30,7 @@ find_one() { # name
 export SUMPROD_PROGRAM SUMPROD_DIALOGUE_TESTS SUMPROD_VERSION SUMPROD_BUILD_DIR=$build SUMPROD_CONFIG=Release
 SUMPROD_PROGRAM=$(find_one sumprod)
 SUMPROD_DIALOGUE_TESTS=$(find_one dialogue_tests)
-SUMPROD_VERSION=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+SUMPROD_VERSION=$(dpkg-parsechangelog -l debian/changelog -S Version)
 export SUMPROD_PACKAGES=$build/tests/check-packages
 [[ -x $SUMPROD_PROGRAM && -x $SUMPROD_DIALOGUE_TESTS && -f $SUMPROD_PACKAGES/wrong-sum ]] || {
 	echo "mutate.sh: $build has no test build with the checks' packages: cmake --workflow --preset test" >&2
@@ -43,32 +50,67 @@ if [[ -f $build/tests/windows-program/sumprod.exe && -d $build/tests/wine-prefix
 	tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 fi
 
-# The mutants: file, line, and the sed expression that makes the line accept.
-mutants=$work/mutants
+# The mutants, one a file: the file, the line's number, and the line as
+# changed. The changes are worked out by perl, from the line alone.
+mkdir "$work/mutants"
 untested=$work/untested
-: >"$mutants"
 : >"$untested"
-for file in "${files[@]}"; do
+changes() { # line: each changed line, one a line
+	perl -ne '
+		chomp; my $l = $_; my @out;
+		# A rejecting line made to accept.
+		if ($l =~ /return 1/) { (my $m = $l) =~ s/return 1/return 0/; push @out, $m }
+		elsif ($l =~ /return 2/) { (my $m = $l) =~ s/return 2/return 0/; push @out, $m }
+		elsif ($l =~ /\|\| return$/) { push @out, "$l 0" }
+		elsif ($l =~ /exit 1/) { (my $m = $l) =~ s/exit 1/exit 0/; push @out, $m }
+		elsif ($l =~ /(problems|missing)\+=\(/) { (my $m = $l) =~ s/((problems|missing)\+=\()/true || $1/; push @out, $m }
+		elsif ($l =~ /\bfail "/ && $l !~ /fail\(\) \{/) { (my $m = $l) =~ s/\bfail "/true "/; push @out, $m }
+		# A clause of a [[ ... ]] dropped, where it has more than one.
+		my $operand = qr/(?:"[^"]*"|\*"[^"]*"\*|[^\s"]+)/;
+		while ($l =~ /\[\[ (.*?) \]\]/g) {
+			my ($inner, $start, $end) = ($1, $-[0], $+[0]);
+			my @clauses = split / && /, $inner;
+			next if @clauses < 2;
+			for my $i (0 .. $#clauses) {
+				my @kept = @clauses[grep { $_ != $i } 0 .. $#clauses];
+				push @out, substr($l, 0, $start) . "[[ " . join(" && ", @kept) . " ]]" . substr($l, $end);
+			}
+		}
+		# The reference of a comparison replaced by its subject.
+		while ($l =~ /(\$\{?\w+\}?|"\$[^"]*") (==|!=|-eq|-ne) ($operand)/g) {
+			my ($subject, $start, $end) = ($1, $-[3], $+[3]);
+			push @out, substr($l, 0, $start) . $subject . substr($l, $end) unless $3 eq $subject;
+		}
+		while ($l =~ /\b(same_file|same_packages|licence_agrees|cmp -s) ($operand) ($operand)/g) {
+			my ($subject, $start, $end) = ($2, $-[3], $+[3]);
+			push @out, substr($l, 0, $start) . $subject . substr($l, $end) unless $3 eq $subject;
+		}
+		print "$_\n" for @out;' <<<"$1"
+}
+count=0
+for target in "${targets[@]}"; do
+	file=${target%%:*}
+	only=
+	[[ $target != *:* ]] || only=${target#*:}
+	[[ -f $file ]] || {
+		echo "mutate.sh: no such file: $file" >&2
+		exit 1
+	}
 	number=0
+	function=
 	while IFS= read -r line; do
 		number=$((number + 1))
-		change=
-		case $line in
-		*'# not mutated:'*)
-			[[ $line != *'return 1'* && $line != *'return 2'* && $line != *fail* && $line != *die* ]] ||
-				echo "$file:$number: ${line##*# not mutated: }" >>"$untested"
+		[[ ! $line =~ ^([a-z_]+)\(\)\ \{ ]] || function=${BASH_REMATCH[1]}
+		[[ -z $only || $function == "$only" ]] || continue
+		[[ ! $line =~ ^[[:space:]]*# && $line != *'() {'* ]] || continue
+		if [[ $line == *'# not mutated:'* ]]; then
+			echo "$file:$number: ${line##*# not mutated: }" >>"$untested"
 			continue
-			;;
-		*'return 1'*) change='s/return 1/return 0/' ;;
-		*'return 2'*) change='s/return 2/return 0/' ;;
-		*'|| return') change='s/|| return$/|| return 0/' ;;
-		*'die "'*) change='s/die "/warn "/' ;;
-		*'exit 1'*) change='s/exit 1/exit 0/' ;;
-		*'problems+=('* | *'missing+=('*) change='s/\(problems\|missing\)+=(/true || &/' ;;
-		*'fail() {'*) ;;
-		*'fail "'*) change='s/fail "/true "/' ;;
-		esac
-		[[ -n $change ]] && printf '%s\t%s\t%s\n' "$file" "$number" "$change" >>"$mutants"
+		fi
+		while IFS= read -r changed; do
+			count=$((count + 1))
+			printf '%s\n%s\n%s\n' "$file" "$number" "$changed" >"$work/mutants/$count"
+		done < <(changes "$line")
 	done <"$file"
 done
 
@@ -78,10 +120,11 @@ done
 cases_for() { # file line
 	local function
 	function=$(head -n "$2" "$1" | sed -n 's/^\([a-z_]*\)() {.*/\1/p' | tail -n 1)
-	if [[ $1 == packaging/checks/verdicts.sh ]]; then
+	if [[ $1 == packaging/checks/verdicts.sh || $1 == packaging/checks/common.bash ]]; then
 		case $function in
 		needs) echo "^[a-z_]*: cannot judge" ;;
 		missing_tools) echo "^check-re[a-z]*[.]sh: names a missing" ;;
+		accepted | rejected_for | cannot_judge) echo "^$function: " ;;
 		*) echo "^$function: (rejects|not|no verdict|cannot)" ;;
 		esac
 	elif [[ -n $function && $function != fail ]]; then
@@ -90,39 +133,74 @@ cases_for() { # file line
 		echo "^${1##*/}: (rejects|names)"
 	fi
 }
+# The names of a suite's cases that match a pattern, one a line.
+cases_in() { # suite pattern
+	sed -n 's/^@test "\(.*\)" {.*/\1/p' "$1" | grep -E -- "$2" || true
+}
+# A case's name as a regular expression that matches it alone.
+exactly() { # name
+	# shellcheck disable=SC2016 # the $ is sed's
+	printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')"
+}
 
 # Runs one mutant in a copy of the tree; prints it if no case fails.
-run_mutant() { # file line change
-	local tree pattern suite name
+run_mutant() { # mutant-file
+	local file number changed tree pattern suite name
+	{
+		IFS= read -r file
+		IFS= read -r number
+		IFS= read -r changed
+	} <"$1"
 	tree=$(mktemp -d "$work/tree.XXXXXX")
 	tar -c --exclude=./build --exclude=./.git . | tar -x -C "$tree"
-	sed -i "$2$3" "$tree/$1"
-	if cmp -s "$1" "$tree/$1"; then
-		echo "$1:$2: the change '$3' changed nothing"
+	CHANGED=$changed perl -i -pe "\$_ = \"\$ENV{CHANGED}\\n\" if \$. == $number" "$tree/$file"
+	if cmp -s "$file" "$tree/$file"; then
+		echo "$file:$number: the change changed nothing: $changed"
+		rm -rf "$tree"
 		return
 	fi
-	pattern=$(cases_for "$1" "$2")
+	pattern=$(cases_for "$file" "$number")
 	for suite in packaging/checks/*.bats; do
 		while IFS= read -r name; do
-			# One case at a time, stopping at the first that notices; its
-			# name as a regular expression of its own.
-			# shellcheck disable=SC2016 # the $ is sed's
-			name=$(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')
-			if ! SUMPROD_SOURCE_DIR=$tree bats -f "^$name\$" "$tree/$suite" >/dev/null 2>&1; then
+			# One case at a time, stopping at the first that notices.
+			if ! SUMPROD_SOURCE_DIR=$tree bats -f "$(exactly "$name")" "$tree/$suite" >/dev/null 2>&1; then
 				rm -rf "$tree"
 				return
 			fi
-		done < <(sed -n 's/^@test "\(.*\)" {.*/\1/p' "$suite" | grep -E -- "$pattern")
+		done < <(cases_in "$suite" "$pattern")
 	done
-	echo "$1:$2: no case notices '$3' in: $(sed -n "$2p" "$1" | sed 's/^[[:space:]]*//')"
+	echo "$file:$number: no case notices the line changed to: ${changed#"${changed%%[![:space:]]*}"}"
 	rm -rf "$tree"
 }
-export -f run_mutant cases_for
+export -f run_mutant cases_for cases_in exactly
 export work
 
-count=$(wc -l <"$mutants")
-echo "mutate.sh: $count rejecting lines in ${files[*]}, each made to accept in turn"
-survivors=$(tr '\t' '\n' <"$mutants" | xargs -d '\n' -n 3 -P "$(nproc)" bash -c 'run_mutant "$@"' _)
+# The cases the changes are judged by, run once on the unchanged files, in
+# a copy as the changes are.
+echo "mutate.sh: first the cases that judge the changes, on the unchanged files"
+unchanged=$work/unchanged
+mkdir "$unchanged"
+tar -c --exclude=./build --exclude=./.git . | tar -x -C "$unchanged"
+patterns=$(for mutant in "$work"/mutants/*; do
+	[[ -e $mutant ]] || continue
+	cases_for "$(sed -n 1p "$mutant")" "$(sed -n 2p "$mutant")"
+done | sort -u | paste -sd '|')
+failing=()
+for suite in packaging/checks/*.bats; do
+	mapfile -t names < <(cases_in "$suite" "${patterns:-^$}")
+	((${#names[@]})) || continue
+	filter=$(for name in "${names[@]}"; do exactly "$name" | sed 's/^^//; s/[$]$//'; done | paste -sd '|')
+	mapfile -t -O "${#failing[@]}" failing < <(SUMPROD_SOURCE_DIR=$unchanged \
+		bats --formatter tap -f "^($filter)\$" "$unchanged/$suite" 2>&1 | sed -n "s|^not ok [0-9]* \(.*\)|$suite: \1|p")
+done
+if ((${#failing[@]})); then
+	printf 'mutate.sh: these cases fail before any change, so no change can be judged by them:\n' >&2
+	printf '  %s\n' "${failing[@]}" >&2
+	exit 1
+fi
+
+echo "mutate.sh: $count changes to ${targets[*]}, each made in turn"
+survivors=$(find "$work/mutants" -type f -print0 | xargs -0 -n 1 -P "$(nproc)" bash -c 'run_mutant "$@"' _)
 if [[ -s $untested ]]; then
 	echo "mutate.sh: lines left alone, with their reasons:"
 	sed 's/^/  /' "$untested"

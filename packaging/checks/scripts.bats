@@ -3,7 +3,8 @@
 # on trees in each state a maintainer can leave them in, and what
 # check-release.sh and check-reproducible.sh say where a tool or a build is
 # missing. Each case works in a repository of its own, made from the
-# sources. Cases are named "script: what", so that mutate.sh can run a
+# sources with their changelog's top entry open, whatever state the tree's
+# is in, and builds the state it needs from there. Cases are named "script: what", so that mutate.sh can run a
 # script's own. CTest runs this file with SUMPROD_SOURCE_DIR, the sources.
 
 # shellcheck disable=SC2154 # what common.bash sets, and bats' run
@@ -15,11 +16,13 @@ setup_file() {
 	export TEMPLATE=$BATS_FILE_TMPDIR/template
 	mkdir "$TEMPLATE"
 	tar -c --exclude=./build --exclude=./.git -C "$SOURCE" . | tar -x -C "$TEMPLATE"
+	# The known state: the top entry open (a released one becomes open again).
+	sed -i '1s/) [a-z][a-z-]*;/) UNRELEASED;/' "$TEMPLATE/debian/changelog"
 	git_in "$TEMPLATE" init -q
 	git_in "$TEMPLATE" add -A
 	git_in "$TEMPLATE" commit -q -m "the sources"
 	export VERSION
-	VERSION=$(dpkg-parsechangelog -l "$TEMPLATE/packaging/changelog" -S Version)
+	VERSION=$(dpkg-parsechangelog -l "$TEMPLATE/debian/changelog" -S Version)
 }
 
 git_in() { # folder git-arguments...
@@ -34,61 +37,46 @@ setup() {
 	export DEBFULLNAME="A Maintainer" DEBEMAIL=maintainer@example.org
 }
 
-# Overrides common.bash's: any failure, saying each reason.
-rejected_for() { # reason...
-	local reason
-	[[ $status -ne 0 ]] || {
-		echo "accepted: $output"
-		return 1
-	}
-	for reason in "$@"; do
-		[[ $output == *"$reason"* ]] || {
-			echo "rejected, but without saying '$reason': $output"
-			return 1
-		}
-	done
-}
-
 # The top entry released, dated today, with the manual page's date to match.
 release() { # [distribution]
-	dch -c packaging/changelog -r -D "${1:-stable}" "" 2>/dev/null
+	dch -r -D "${1:-stable}" "" 2>/dev/null
 	sed -i "s/^\.Dd .*/.Dd $(LC_ALL=C date '+%B %-d, %Y')/" man/sumprod.1
 }
 # The next entry, and the other files following it.
 open_next() { # version
-	dch -c packaging/changelog -v "$1" "The next version." 2>/dev/null
+	dch -v "$1" "The next version." 2>/dev/null
 	sed -i "s/^  VERSION .*/  VERSION $1/" CMakeLists.txt
 	sed -i "s/^\.Os sumprod .*/.Os sumprod $1/" man/sumprod.1
 }
 
-@test "check-version.sh: accepts the sources as they are" {
+@test "check-version.sh: accepts the sources with their top entry open" {
 	run packaging/check-version.sh "$VERSION"
-	[[ $status -eq 0 ]]
+	accepted
 }
 @test "check-version.sh: says an open entry is to be released with dch -r" {
 	open_next 9.0.0
 	run packaging/check-version.sh
-	[[ $status -eq 0 && $output == *"9.0.0 is open"*"dch -c packaging/changelog -r"* ]]
+	[[ $status -eq 0 && $output == *"9.0.0 is open"*"dch -r"* ]]
 }
 @test "check-version.sh: rejects a build configured for another version" {
 	run packaging/check-version.sh 0.0.0
 	rejected_for "the build was configured for version 0.0.0"
 }
 @test "check-version.sh: rejects project() behind the changelog" {
-	dch -c packaging/changelog -v 9.0.0 "The next version." 2>/dev/null
+	dch -v 9.0.0 "The next version." 2>/dev/null
 	run packaging/check-version.sh
 	rejected_for "CMakeLists.txt: project() says VERSION $VERSION: make it VERSION 9.0.0" "man/sumprod.1: the footer"
 }
 @test "check-version.sh: rejects a manual page newer than the rest" {
 	sed -i "s/^\.Os sumprod .*/.Os sumprod 9.0.0/" man/sumprod.1
 	run packaging/check-version.sh
-	rejected_for "packaging/changelog begins with version $VERSION: open an entry for 9.0.0" \
+	rejected_for "debian/changelog begins with version $VERSION: open an entry for 9.0.0" \
 		"CMakeLists.txt: project() says VERSION $VERSION"
 }
 @test "check-version.sh: rejects a Debian revision" {
-	dch -c packaging/changelog -v 9.0.0-1 "A revision." 2>/dev/null
+	dch -v 9.0.0-1 "A revision." 2>/dev/null
 	run packaging/check-version.sh
-	rejected_for "holds upstream versions only" "dch -c packaging/changelog -v 9.0.0"
+	rejected_for "holds upstream versions only" "dch -v 9.0.0"
 }
 @test "check-version.sh: rejects a release whose manual page has another date" {
 	release
@@ -100,7 +88,7 @@ open_next() { # version
 	release
 	git_in . commit -q -a -m "the release"
 	run packaging/check-version.sh
-	[[ $status -eq 0 && $output == *"dch -c packaging/changelog -i"*"unchanged since"* ]]
+	[[ $status -eq 0 && $output == *"dch -i"*"unchanged since"* ]]
 }
 @test "check-version.sh: rejects a release changed afterwards, not committed" {
 	release
@@ -134,11 +122,11 @@ open_next() { # version
 }
 @test "check-version.sh: rejects changes hidden behind a fix of the release line" {
 	release
-	sed -i '1s/urgency=medium/urgency=mediun/' packaging/changelog
+	sed -i '1s/urgency=medium/urgency=mediun/' debian/changelog
 	git_in . commit -q -a -m "the release, with a typo"
 	echo '// changed after the release' >>src/main.cpp
 	git_in . commit -q -a -m "a change"
-	sed -i '1s/urgency=mediun/urgency=medium/' packaging/changelog
+	sed -i '1s/urgency=mediun/urgency=medium/' debian/changelog
 	git_in . commit -q -a -m "the typo fixed"
 	run packaging/check-version.sh
 	rejected_for "src/main.cpp"
@@ -146,7 +134,7 @@ open_next() { # version
 @test "check-version.sh: rejects the next entry opened with the other files behind" {
 	release
 	git_in . commit -q -a -m "the release"
-	dch -c packaging/changelog -i "The next version." 2>/dev/null
+	dch -i "The next version." 2>/dev/null
 	run packaging/check-version.sh
 	rejected_for "CMakeLists.txt" "man/sumprod.1"
 }
@@ -171,6 +159,11 @@ open_next() { # version
 	run packaging/check-reproducible.sh
 	rejected_for "nothing is checked" "build/release and its packages: cmake --workflow --preset package"
 }
+@test "check-reproducible.sh: names a missing strip-nondeterminism and debrepro with their packages" {
+	PATH=$(PATH=$(path_without debrepro) path_without strip-nondeterminism) run packaging/check-reproducible.sh
+	rejected_for "nothing is checked" "strip-nondeterminism: apt-get install strip-nondeterminism" \
+		"debrepro: apt-get install devscripts"
+}
 @test "check-reproducible.sh: names a missing reprotest with its package" {
 	PATH=$(path_without reprotest) run packaging/check-reproducible.sh
 	rejected_for "nothing is checked" "reprotest: apt-get install reprotest"
@@ -181,7 +174,29 @@ open_next() { # version
 	rejected_for "nothing is checked" "build/packages/sumprod-$VERSION-Linux.tar.gz: cmake --workflow --preset package" \
 		"build/packages/sumprod_${VERSION}_amd64.deb: cmake --workflow --preset package" \
 		"build/packages/sumprod-$VERSION-win64.zip: cmake --workflow --preset package-windows" \
-		"the Windows executable the Wine tests ran"
+		"the Windows executable the Wine tests ran" \
+		"the source package and the package build in build/cpack/package/debian: cmake --workflow --preset package"
+}
+@test "check-release.sh: names the Wine prefix missing beside the Windows executable, and the reverse" {
+	mkdir -p build/test/tests/windows-program
+	touch build/test/tests/windows-program/sumprod.exe
+	run packaging/check-release.sh
+	rejected_for "the Windows executable the Wine tests ran, and their Wine prefix"
+	rm build/test/tests/windows-program/sumprod.exe
+	mkdir build/test/tests/wine-prefix
+	run packaging/check-release.sh
+	rejected_for "the Windows executable the Wine tests ran, and their Wine prefix"
+}
+@test "check-release.sh: names the package build missing beside its source package, and the reverse" {
+	cmake --preset release >/dev/null
+	mkdir -p build/cpack/package/debian/sumprod/obj-x86_64-linux-gnu
+	touch "build/cpack/package/debian/sumprod_$VERSION.dsc"
+	run packaging/check-release.sh
+	rejected_for "the source package and the package build in build/cpack/package/debian"
+	rm "build/cpack/package/debian/sumprod_$VERSION.dsc"
+	touch build/cpack/package/debian/sumprod/obj-x86_64-linux-gnu/CMakeCache.txt
+	run packaging/check-release.sh
+	rejected_for "the source package and the package build in build/cpack/package/debian"
 }
 @test "check-reproducible.sh: names the packages missing beside configured builds" {
 	cmake --preset release >/dev/null
