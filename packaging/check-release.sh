@@ -60,25 +60,25 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== the version, in the sources and in build/release ($version)"
-packaging/check-version.sh "$version" || fail "build/release is not the version the sources name"  # not mutated: judged on the real packages, as script/test runs this check
+packaging/check-version.sh "$version" || fail "build/release is not the version the sources name"
 echo "== $packages, which holds this version's packages and their checksums alone"
-packages_folder "$packages" "$version" || fail "$packages is not as expected"  # not mutated: judged on the real packages, as script/test runs this check
+packages_folder "$packages" "$version" || fail "$packages is not as expected"
 echo "== $packages/sumprod-$version-Linux.tar.gz"
 tarball_right "$packages/sumprod-$version-Linux.tar.gz" "$version" "$dialogue_tests" ||
-	fail "the tarball is not as expected"  # not mutated: judged on the real packages, as script/test runs this check
+	fail "the tarball is not as expected"
 echo "== the Debian source package, $debian_build/sumprod_$version.dsc"
-licence_agrees debian/copyright LICENSE || fail "debian/copyright does not say what LICENSE says"  # not mutated: judged on the real packages, as script/test runs this check
-lintian_clean "$debian_build/sumprod_$version.dsc" || fail "the source package is not as expected"  # not mutated: judged on the real packages, as script/test runs this check
+licence_agrees debian/copyright LICENSE || fail "debian/copyright does not say what LICENSE says"
+lintian_clean "$debian_build/sumprod_$version.dsc" || fail "the source package is not as expected"
 echo "== the flags of its build, in $debian_cache"
-hardened_build "$debian_cache" || fail "the Debian package was not built with every hardening flag"  # not mutated: judged on the real packages, as script/test runs this check
+hardened_build "$debian_cache" || fail "the Debian package was not built with every hardening flag"
 echo "== $packages/sumprod_${version}_amd64.deb"
 deb_right "$packages/sumprod_${version}_amd64.deb" "$dialogue_tests" ||
-	fail "the Debian package is not as expected"  # not mutated: judged on the real packages, as script/test runs this check
+	fail "the Debian package is not as expected"
 echo "== $packages/sumprod-$version-win64.zip"
 export WINEPREFIX=$PWD/build/test/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wine_started=true
 tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
 zip_right "$PWD/$packages/sumprod-$version-win64.zip" "$windows_exe" "$version" "$dialogue_tests" "$PWD" ||
-	fail "the zip is not as expected"  # not mutated: judged on the real packages, as script/test runs this check
+	fail "the zip is not as expected"
 
 echo "check-release: all packages are as expected"

@@ -75,6 +75,21 @@ path_without() { # command
 	(IFS=: && echo "${path[*]}")
 }
 
+# The files of the zip, as packaging makes them: the exe the Wine tests
+# ran and its texts for Windows.
+right_zip() { # folder
+	mkdir -p "$1"
+	cp "$SUMPROD_WINDOWS_EXE" "$1/sumprod.exe"
+	sed 's/$/\r/' "$SOURCE/LICENSE" >"$1/LICENSE.txt"
+	printf 'sumprod %s for Windows (x86-64)\r\n' "$VERSION" >"$1/README.txt"
+}
+zip_of() { # folder (the zip beside it)
+	(cd "$1" && cmake -E tar cf ../"${1##*/}.zip" --format=zip -- *)
+}
+needs_windows_exe() {
+	[[ -n ${SUMPROD_WINDOWS_EXE:-} ]] || skip "no Windows executable: the Wine tests are off"
+}
+
 # The Debian package unpacked whole, to be changed and packed again.
 unpack_deb() { # folder
 	dpkg-deb --raw-extract "$DEB" "$1"

@@ -129,6 +129,9 @@ cases_for() { # file line
 		esac
 	elif [[ -n $function && $function != fail ]]; then
 		echo "^${1##*/}: "
+	elif sed -n "$2p;$(($2 + 1))p" "$1" | grep -q 'missing+='; then
+		# What is missing, named before anything is checked.
+		echo "^${1##*/}: names"
 	else
 		echo "^${1##*/}: (rejects|names)"
 	fi

@@ -214,20 +214,8 @@ changed_tarball() { # command...
 
 # zip_right, with the Windows executable the Wine tests ran.
 
-right_zip() { # folder
-	mkdir -p "$1"
-	cp "$SUMPROD_WINDOWS_EXE" "$1/sumprod.exe"
-	sed 's/$/\r/' "$SOURCE/LICENSE" >"$1/LICENSE.txt"
-	printf 'sumprod %s for Windows (x86-64)\r\n' "$VERSION" >"$1/README.txt"
-}
-zip_of() { # folder
-	(cd "$1" && cmake -E tar cf ../"$1.zip" --format=zip -- *)
-}
 zip_right_of() { # zip
 	run zip_right "$PWD/$1" "$SUMPROD_WINDOWS_EXE" "$VERSION" "$SUMPROD_DIALOGUE_TESTS" "$SOURCE"
-}
-needs_windows_exe() {
-	[[ -n ${SUMPROD_WINDOWS_EXE:-} ]] || skip "no Windows executable: the Wine tests are off"
 }
 @test "zip_right: accepts the exe the tests ran, with its texts" {
 	needs_windows_exe
