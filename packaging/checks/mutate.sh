@@ -12,30 +12,28 @@
 # noticed, so the run stops there, naming it. A line that no case can reach
 # says why at its end, in a comment beginning "not mutated:", and is listed.
 #   packaging/checks/mutate.sh build/test [file[:function]...]
+#   packaging/checks/mutate.sh --list [file[:function]...]
 # The test build gives the suites what CTest gives them; the files default
 # to every check, its verdicts and the helpers of common.bash that judge,
-# and a function narrows a file to that function's lines.
+# and a function narrows a file to that function's lines. --list only
+# counts the changes to each, one a line.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:?usage: mutate.sh build/test [file[:function]...]}")
+usage="usage: mutate.sh build/test [file[:function]...], or mutate.sh --list [file[:function]...]"
+list=false
+if [[ ${1:?$usage} == --list ]]; then
+	list=true
+else
+	build=$(realpath "$1")
+fi
 shift
 targets=("$@")
 ((${#targets[@]})) || targets=(packaging/check-*.sh packaging/checks/verdicts.sh
 	packaging/checks/common.bash:accepted packaging/checks/common.bash:rejected_for
 	packaging/checks/common.bash:cannot_judge)
 
-find_one() { # name
-	find "$build" -maxdepth 3 -type f -name "$1" -perm -u+x -print -quit
-}
-export SUMPROD_PROGRAM SUMPROD_DIALOGUE_TESTS SUMPROD_VERSION SUMPROD_BUILD_DIR=$build SUMPROD_CONFIG=Release
-SUMPROD_PROGRAM=$(find_one sumprod)
-SUMPROD_DIALOGUE_TESTS=$(find_one dialogue_tests)
-SUMPROD_VERSION=$(dpkg-parsechangelog -l debian/changelog -S Version)
-export SUMPROD_PACKAGES=$build/tests/check-packages
-[[ -x $SUMPROD_PROGRAM && -x $SUMPROD_DIALOGUE_TESTS && -f $SUMPROD_PACKAGES/wrong-sum ]] || {
-	echo "mutate.sh: $build has no test build with the checks' packages: cmake --workflow --preset test" >&2
-	exit 1
-}
+# The mutants, one a file: the file, the line's number, and the line as
+# changed. The changes are worked out by perl, from the line alone.
 work=$(mktemp -d)
 wine_started=false
 cleanup() {
@@ -43,15 +41,6 @@ cleanup() {
 	rm -rf "$work" || true
 }
 trap cleanup EXIT
-if [[ -f $build/tests/windows-program/sumprod.exe && -d $build/tests/wine-prefix ]]; then
-	export SUMPROD_WINDOWS_EXE=$build/tests/windows-program/sumprod.exe
-	export WINEPREFIX=$build/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-	wine_started=true
-	tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
-fi
-
-# The mutants, one a file: the file, the line's number, and the line as
-# changed. The changes are worked out by perl, from the line alone.
 mkdir "$work/mutants"
 untested=$work/untested
 : >"$untested"
@@ -98,6 +87,7 @@ for target in "${targets[@]}"; do
 	}
 	number=0
 	function=
+	before=$count
 	while IFS= read -r line; do
 		number=$((number + 1))
 		[[ ! $line =~ ^([a-z_]+)\(\)\ \{ ]] || function=${BASH_REMATCH[1]}
@@ -112,7 +102,29 @@ for target in "${targets[@]}"; do
 			printf '%s\n%s\n%s\n' "$file" "$number" "$changed" >"$work/mutants/$count"
 		done < <(changes "$line")
 	done <"$file"
+	! $list || echo "$target: $((count - before)) changes"
 done
+$list && exit 0
+
+find_one() { # name
+	find "$build" -maxdepth 3 -type f -name "$1" -perm -u+x -print -quit
+}
+export SUMPROD_PROGRAM SUMPROD_DIALOGUE_TESTS SUMPROD_VERSION SUMPROD_BUILD_DIR=$build SUMPROD_CONFIG=Release
+SUMPROD_PROGRAM=$(find_one sumprod)
+SUMPROD_DIALOGUE_TESTS=$(find_one dialogue_tests)
+SUMPROD_VERSION=$(dpkg-parsechangelog -l debian/changelog -S Version)
+export SUMPROD_PACKAGES=$build/tests/check-packages
+[[ -x $SUMPROD_PROGRAM && -x $SUMPROD_DIALOGUE_TESTS && -f $SUMPROD_PACKAGES/wrong-sum ]] || {
+	echo "mutate.sh: $build has no test build with the checks' packages: cmake --workflow --preset test" >&2
+	exit 1
+}
+if [[ -f $build/tests/windows-program/sumprod.exe && -d $build/tests/wine-prefix ]]; then
+	export SUMPROD_WINDOWS_EXE=$build/tests/windows-program/sumprod.exe
+	export WINEPREFIX=$build/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+	wine_started=true
+	tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
+fi
+
 
 # The cases that see a line, as a pattern of their names: those named after
 # the function it is in, or, outside a function, after its script; a
@@ -192,9 +204,18 @@ failing=()
 for suite in packaging/checks/*.bats; do
 	mapfile -t names < <(cases_in "$suite" "${patterns:-^$}")
 	((${#names[@]})) || continue
-	filter=$(for name in "${names[@]}"; do exactly "$name" | sed 's/^^//; s/[$]$//'; done | paste -sd '|')
-	mapfile -t -O "${#failing[@]}" failing < <(SUMPROD_SOURCE_DIR=$unchanged \
-		bats --formatter tap -f "^($filter)\$" "$unchanged/$suite" 2>&1 | sed -n "s|^not ok [0-9]* \(.*\)|$suite: \1|p")
+	filter=$(for name in "${names[@]}"; do
+		exactly "$name" | sed 's/^^//; s/[$]$//'
+		echo
+	done | paste -sd '|')
+	report=$(SUMPROD_SOURCE_DIR=$unchanged bats --formatter tap -f "^($filter)\$" "$unchanged/$suite" 2>&1) || true
+	# Every case named, no more and no fewer.
+	[[ $(sed -n 's/^1\.\.//p' <<<"$report") == "${#names[@]}" ]] || {
+		echo "$report" >&2
+		echo "mutate.sh: $suite ran other cases than the ${#names[@]} that judge the changes" >&2
+		exit 1
+	}
+	mapfile -t -O "${#failing[@]}" failing < <(sed -n "s|^not ok [0-9]* \(.*\)|$suite: \1|p" <<<"$report")
 done
 if ((${#failing[@]})); then
 	printf 'mutate.sh: these cases fail before any change, so no change can be judged by them:\n' >&2
