@@ -188,7 +188,7 @@ open_repository() { # folder
 	fi
 }
 
-@test "packaging README: the release steps release the open entry, and the next opens one" {
+@test "packaging README: the release steps release the open entry as its maintainer, and the next opens one" {
 	open_repository tree
 	cd tree
 	run bash -e -c "$(readme_block 2)"
@@ -197,12 +197,19 @@ open_repository() { # folder
 		return 1
 	}
 	[[ $(dpkg-parsechangelog -S Distribution) == stable &&
-		$(dpkg-parsechangelog -S Maintainer) == "Jane Doe <jane@example.org>" &&
+		$(dpkg-parsechangelog -S Maintainer) == "$(sed -n 's/^Maintainer: //p' debian/control)" &&
 		$(dpkg-parsechangelog -S Version) == "$VERSION" ]] || {
 		dpkg-parsechangelog
 		return 1
 	}
-	DEBFULLNAME="Jane Doe" DEBEMAIL=jane@example.org run bash -e -c "$(readme_block 3)"
+	# A release lintian takes as the maintainer's, not another's upload.
+	(cd .. && dpkg-source --build tree >/dev/null 2>&1)
+	run lintian_clean "../sumprod_$VERSION.dsc"
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+	run bash -e -c "$(readme_block 2 | grep '^export'; readme_block 3)"
 	[[ $status -eq 0 && $(dpkg-parsechangelog -S Distribution) == UNRELEASED &&
 		$(dpkg-parsechangelog -S Version) != "$VERSION" &&
 		$(dpkg-parsechangelog -o 1 -c 1 -S Distribution) == stable ]] || {
@@ -216,7 +223,8 @@ open_repository() { # folder
 	open_repository repository
 	(
 		cd repository
-		DEBFULLNAME="Jane Doe" DEBEMAIL=jane@example.org dch -r "" 2>/dev/null
+		eval "$(readme_block 2 | grep '^export')"
+		dch -r "" 2>/dev/null
 		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "the release"
 		echo '// later' >>src/main.cpp
 		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "a later change"
