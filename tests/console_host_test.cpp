@@ -220,7 +220,7 @@ std::vector<std::string> rows_left(std::uint16_t colours)
 
 // Every cell blank in the current colours without their flags, the cursor
 // and the window at the top-left, the mode as found; where the host takes VT
-// processing, ESC[2J then ESC[3J parsed by the host itself, and behind a
+// processing, ESC[H, ESC[2J and ESC[3J parsed by the host itself, and behind a
 // pseudo-console, the terminal's scrollback cleared where the host passes
 // them on.
 void expect_cleared(const ConsoleCase &c, std::uint16_t colours)
@@ -233,9 +233,11 @@ void expect_cleared(const ConsoleCase &c, std::uint16_t colours)
 	EXPECT_EQ(console.mode, c.mode);
 	if (!console.refuses_vt && !console.write_fails) {
 		const auto &parsed = console.sequences_parsed;
-		const auto screen = std::find(parsed.begin(), parsed.end(), "[2J");
-		EXPECT_NE(std::find(screen, parsed.end(), "[3J"), parsed.end())
-		        << "the host did not parse ESC[2J and then ESC[3J";
+		const std::vector<std::string> clear = {"[H", "[2J", "[3J"};
+		EXPECT_NE(std::search(parsed.begin(), parsed.end(), clear.begin(), clear.end()),
+		          parsed.end())
+		        << "the host did not parse ESC[H, ESC[2J and ESC[3J in a row: "
+		        << testing::PrintToString(parsed);
 	}
 	if (console.pseudo_console) {
 		const auto &forwarded = console.erases_forwarded;

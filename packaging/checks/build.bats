@@ -98,6 +98,30 @@ configure_plain() { # folder cmake-arguments...
 	grep -q -- '<!-- edited -->' "$(find build/windows -maxdepth 2 -name sumprod.exe -print -quit)"
 }
 
+@test "package workflow: the tarball and the .deb with their checksums alone, and nothing outside the tree" {
+	copy_sources parent/tree
+	cd parent/tree
+	DEB_BUILD_OPTIONS=nocheck cmake --workflow --preset package >workflow.log 2>&1 || {
+		cat workflow.log
+		return 1
+	}
+	run files_are build/packages "sumprod-$VERSION-Linux.tar.gz" "sumprod-$VERSION-Linux.tar.gz.sha256" \
+		"sumprod_${VERSION}_amd64.deb" "sumprod_${VERSION}_amd64.deb.sha256"
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+	run checksums_match build/packages
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+	[[ $(ls -A ..) == tree ]] || {
+		echo "beside the tree: $(ls -A ..)"
+		return 1
+	}
+}
+
 # SOURCE_DATE_EPOCH: when configuring, when packaging, or at neither. Each
 # case configures the folder "dated"; these build and package it, with the
 # environment that env's arguments make.

@@ -63,6 +63,9 @@ source_fault() { # file sed-script tag
 @test "lintian_clean: rejects a source package whose copyright names a licence without its text" {
 	source_fault debian/copyright '0,/^License: Expat$/s//License: MIT/' missing-license-paragraph-in-dep5-copyright
 }
+@test "lintian_clean: rejects what lintian reports only when pedantic" {
+	source_fault debian/rules '1s/$/ /' "P: sumprod source: trailing-whitespace"
+}
 @test "lintian_clean: rejects a package with the licence in its documentation too" {
 	unpack_deb wrong
 	cp "$SOURCE/LICENSE" wrong/usr/share/doc/sumprod/
@@ -196,6 +199,22 @@ cache_with() { # compile-flags linker-flags
 	(cd tree && DEB_BUILD_OPTIONS=nocheck debian/rules override_dh_auto_configure >configure.log 2>&1)
 	run hardened_build tree/obj-*/CMakeCache.txt
 	rejected_for "built without -Wl,-z,now" "debian/rules must export DEB_BUILD_MAINT_OPTIONS = hardening=+all"
+}
+# debian/rules asks for the program's tests in the package build but for
+# nocheck, when their build dependencies may be missing.
+@test "debian/rules: builds the tests, but not with nocheck" {
+	dpkg-source --extract "$DSC" tree >/dev/null
+	(cd tree && debian/rules override_dh_auto_configure >configure.log 2>&1)
+	grep -q '^BUILD_TESTING:BOOL=ON$' tree/obj-*/CMakeCache.txt || {
+		grep BUILD_TESTING tree/obj-*/CMakeCache.txt
+		return 1
+	}
+	rm -rf tree/obj-*
+	(cd tree && DEB_BUILD_OPTIONS="parallel=2 nocheck" debian/rules override_dh_auto_configure >configure.log 2>&1)
+	grep -q '^BUILD_TESTING:BOOL=OFF$' tree/obj-*/CMakeCache.txt || {
+		grep BUILD_TESTING tree/obj-*/CMakeCache.txt
+		return 1
+	}
 }
 @test "hardened_build: cannot judge without dpkg-buildflags" {
 	cache_with "" ""

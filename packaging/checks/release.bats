@@ -40,6 +40,24 @@ setup() {
 	cd "$BATS_TEST_TMPDIR/tree" || return
 }
 
+# The suite's Wine prefix made, for the cases that reach the zip: tried
+# once more where Wine fails to make it, as the tests' runs are, so that
+# check-release.sh only has to start its server.
+wine_ready() {
+	local prefix=$BATS_FILE_TMPDIR/wine-prefix attempt
+	[[ ! -f $prefix/system.reg ]] || return 0
+	for attempt in first second; do
+		if WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+			"$SOURCE/tests/start-wine.sh" wineserver wineboot "$BATS_FILE_TMPDIR/wine-start.log" >/dev/null; then
+			WINEPREFIX=$prefix wineserver -k
+			return 0
+		fi
+		echo "the $attempt try to make the suite's Wine prefix failed: $(cat "$BATS_FILE_TMPDIR/wine-start.log")"
+		rm -rf "${prefix:?}" && mkdir "$prefix"
+	done
+	return 1
+}
+
 # A .sha256 file for each package, as CPack writes them.
 checksums() { # folder
 	(cd "$1" && for package in *.tar.gz *.deb *.zip; do
@@ -48,6 +66,7 @@ checksums() { # folder
 }
 
 @test "check-release.sh: accepts the packages as the workflows make them" {
+	wine_ready
 	run packaging/check-release.sh
 	accepted
 }
@@ -99,6 +118,7 @@ checksums() { # folder
 	rejected_for "the Debian package's program failed the dialogue"
 }
 @test "check-release.sh: rejects a zip that holds another exe than the one the tests ran" {
+	wine_ready
 	right_zip zip
 	printf x >>zip/sumprod.exe
 	zip_of zip

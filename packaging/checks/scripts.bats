@@ -112,6 +112,13 @@ open_next() { # version
 	run packaging/check-version.sh
 	rejected_for "have changed since: man/sumprod.1"
 }
+@test "check-version.sh: rejects debian/rules changed after the release" {
+	release
+	git_in . commit -q -a -m "the release"
+	echo '# changed after the release' >>debian/rules
+	run packaging/check-version.sh
+	rejected_for "have changed since: debian/rules"
+}
 @test "check-version.sh: rejects a release to unstable changed afterwards" {
 	release unstable
 	git_in . commit -q -a -m "the release"

@@ -43,6 +43,12 @@ setup_file() {
 	run checksums_match .
 	accepted
 }
+@test "checksums_match: rejects a checksum whose package is gone" {
+	cp "$TARBALL" "$TARBALL.sha256" .
+	rm "${TARBALL##*/}"
+	run checksums_match .
+	rejected_for "does not match"
+}
 @test "checksums_match: rejects a changed package" {
 	cp "$TARBALL" "$TARBALL.sha256" .
 	printf x >>"${TARBALL##*/}"

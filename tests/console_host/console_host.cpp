@@ -47,7 +47,8 @@ void Console::set_attributes(std::uint16_t new_attributes)
 
 // SetViewportOrigin (absolute): nothing when the origin is where it is,
 // failure past the buffer's edges; with update_bottom, the virtual bottom
-// goes to the window's last row, from e3f4ec88ec only downwards.
+// goes to the window's last row. (From e3f4ec88ec only downwards; but there
+// every caller here that moves it up sets the virtual bottom itself next.)
 bool Console::set_origin(int top, int left, bool update_bottom)
 {
 	if (top == window_top && left == window_left)
@@ -57,7 +58,7 @@ bool Console::set_origin(int top, int left, bool update_bottom)
 	window_top = top;
 	window_left = left;
 	const int bottom = top + window_rows - 1;
-	if (update_bottom && (version < Version::from_2022_05_02 || virtual_bottom < bottom))
+	if (update_bottom)
 		virtual_bottom = bottom;
 	return true;
 }
