@@ -122,6 +122,24 @@ configure_plain() { # folder cmake-arguments...
 	}
 }
 
+@test "packaging: removes another version's packages from the output folder, and keeps this one's" {
+	configure_plain plain -D CMAKE_BUILD_TYPE=Release
+	cmake --build plain >/dev/null
+	mkdir out
+	touch "out/sumprod_${VERSION}0_amd64.deb" "out/sumprod-${VERSION}0-Linux.tar.gz.sha256" \
+		out/sumprod-0.9-win64.zip "out/sumprod-$VERSION-win64.zip" "out/sumprod-$VERSION-win64.zip.sha256" out/notes.txt
+	(cd plain && cpack -G TGZ -B "$PWD/cpack" -D CPACK_OUTPUT_FILE_PREFIX="$BATS_TEST_TMPDIR/out") >cpack.log 2>&1 || {
+		cat cpack.log
+		return 1
+	}
+	run files_are out "sumprod-$VERSION-Linux.tar.gz" "sumprod-$VERSION-Linux.tar.gz.sha256" \
+		"sumprod-$VERSION-win64.zip" "sumprod-$VERSION-win64.zip.sha256" notes.txt
+	[[ $status -eq 0 ]] || {
+		echo "$output"
+		return 1
+	}
+}
+
 # SOURCE_DATE_EPOCH: when configuring, when packaging, or at neither. Each
 # case configures the folder "dated"; these build and package it, with the
 # environment that env's arguments make.

@@ -263,7 +263,7 @@ zip_right_of() { # zip
 # comparison passes and what follows judges it.
 changed_exe_zip() { # perl-substitution
 	right_zip zip
-	perl -pi -e "$1" zip/sumprod.exe
+	perl -0777 -pi -e "$1" zip/sumprod.exe
 	! cmp -s zip/sumprod.exe "$SUMPROD_WINDOWS_EXE"
 	zip_of zip
 	run zip_right "$PWD/zip.zip" "$PWD/zip/sumprod.exe" "$VERSION" "$SUMPROD_DIALOGUE_TESTS" "$SOURCE"
@@ -287,6 +287,29 @@ changed_exe_zip() { # perl-substitution
 	needs_windows_exe
 	changed_exe_zip 's/"asInvoker"/"asInvokex"/'
 	rejected_for "asInvokex"
+}
+@test "zip_right: rejects an exe whose manifest asks for UI access" {
+	needs_windows_exe
+	changed_exe_zip 's/uiAccess="false"/uiAccess="true" /'
+	rejected_for "uiAccess='true'"
+}
+@test "zip_right: rejects an exe whose version resource has no product version" {
+	needs_windows_exe
+	# VS_FIXEDFILEINFO: after its signature and structure version, the file
+	# version and then the product version, each two 32-bit words.
+	# shellcheck disable=SC2016 # $1 is perl's
+	changed_exe_zip 's/(\xbd\x04\xef\xfe.{12}).{8}/$1\0\0\0\0\0\0\0\0/s'
+	rejected_for "no version resource with PRODUCTVERSION"
+}
+@test "zip_right: rejects an exe that imports CreateProcess" {
+	needs_windows_exe
+	right_zip zip
+	printf '#include <windows.h>\nint main(void) { STARTUPINFOA s = {0}; PROCESS_INFORMATION p;\n%s\n}\n' \
+		'return !CreateProcessA(0, "cmd", 0, 0, 0, 0, 0, 0, &s, &p);' >starts.c
+	x86_64-w64-mingw32-gcc -s -Wl,--dynamicbase,--high-entropy-va,--nxcompat -o zip/sumprod.exe starts.c
+	zip_of zip
+	run zip_right "$PWD/zip.zip" "$PWD/zip/sumprod.exe" "$VERSION" "$SUMPROD_DIALOGUE_TESTS" "$SOURCE"
+	rejected_for "imports CreateProcessA, which starts another program"
 }
 @test "zip_right: rejects a program that gets the product wrong" {
 	needs_windows_exe
