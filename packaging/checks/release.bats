@@ -4,7 +4,8 @@
 # packages that checks.packages made, with a zip of the exe the Wine tests
 # ran. First as it is, then wrong for one call site of the script at a
 # time, so that a call that judges a subject against itself, or no longer
-# judges it, is seen. Cases are named "check-release.sh: ...", so that
+# judges it, is seen: each case asks for the verdict's reason and for the
+# script's own failure at that call. Cases are named "check-release.sh: ...", so that
 # mutate.sh runs them with the script's own. common.bash says what CTest
 # gives them; SUMPROD_BUILD_DIR is the test build.
 
@@ -75,12 +76,13 @@ checksums() { # folder
 	(cd build/packages && for file in *; do mv "$file" "${file//$VERSION/0.0.9}"; done)
 	mv "build/cpack/package/debian/sumprod_$VERSION.dsc" build/cpack/package/debian/sumprod_0.0.9.dsc
 	run packaging/check-release.sh
-	rejected_for "the build was configured for version 0.0.9"
+	rejected_for "the build was configured for version 0.0.9" \
+		"check-release: build/release is not the version the sources name"
 }
 @test "check-release.sh: rejects a packages folder with another file" {
 	touch build/packages/sumprod_0.0.9_amd64.deb
 	run packaging/check-release.sh
-	rejected_for "> sumprod_0.0.9_amd64.deb"
+	rejected_for "> sumprod_0.0.9_amd64.deb" "check-release: build/packages is not as expected"
 }
 @test "check-release.sh: rejects a tarball whose program gets the sum wrong" {
 	mkdir unpacked
@@ -89,24 +91,26 @@ checksums() { # folder
 	tar -czf "build/packages/${TARBALL##*/}" -C unpacked .
 	checksums build/packages
 	run packaging/check-release.sh
-	rejected_for "the tarball's program failed the dialogue"
+	rejected_for "the tarball's program failed the dialogue" "check-release: the tarball is not as expected"
 }
 @test "check-release.sh: rejects a copyright file that disagrees with LICENSE" {
 	sed -i 's/free of charge/for a fee/' debian/copyright
 	run packaging/check-release.sh
-	rejected_for "the licence text in debian/copyright is not LICENSE's"
+	rejected_for "the licence text in debian/copyright is not LICENSE's" \
+		"check-release: debian/copyright does not say what LICENSE says"
 }
 @test "check-release.sh: rejects a source package that lintian reports" {
 	(cd build/cpack/package/debian && rm "sumprod_$VERSION.dsc" "sumprod_$VERSION.tar.xz" &&
 		dpkg-source --extract "$DSC" source >/dev/null && sed -i '/^Standards-Version:/d' source/debian/control &&
 		dpkg-source --build source >/dev/null)
 	run packaging/check-release.sh
-	rejected_for "required-field"
+	rejected_for "required-field" "check-release: the source package is not as expected"
 }
 @test "check-release.sh: rejects a package built without immediate binding" {
 	sed -i 's/ -Wl,-z,now//' build/cpack/package/debian/sumprod/obj-*/CMakeCache.txt
 	run packaging/check-release.sh
-	rejected_for "the package was built without -Wl,-z,now"
+	rejected_for "the package was built without -Wl,-z,now" \
+		"check-release: the Debian package was not built with every hardening flag"
 }
 @test "check-release.sh: rejects a Debian package whose program gets the sum wrong" {
 	unpack_deb wrong
@@ -115,7 +119,8 @@ checksums() { # folder
 	mv wrong.deb "build/packages/${DEB##*/}"
 	checksums build/packages
 	run packaging/check-release.sh
-	rejected_for "the Debian package's program failed the dialogue"
+	rejected_for "the Debian package's program failed the dialogue" \
+		"check-release: the Debian package is not as expected"
 }
 @test "check-release.sh: rejects a zip that holds another exe than the one the tests ran" {
 	wine_ready
@@ -125,5 +130,5 @@ checksums() { # folder
 	mv zip.zip "build/packages/sumprod-$VERSION-win64.zip"
 	checksums build/packages
 	run packaging/check-release.sh
-	rejected_for "the zip's sumprod.exe is not"
+	rejected_for "the zip's sumprod.exe is not" "check-release: the zip is not as expected"
 }
