@@ -81,7 +81,6 @@ in_copy() { # command... (run in the copy, as the builder)
 # whose library opens a file of its own where the tests close standard
 # output and makes Python's clock overflow, some cannot pass. The package is
 # the same bytes either way, as the comparisons show.
-export DEB_BUILD_OPTIONS=nocheck
 rebuild() { # command... (in the copy, in the varied conditions)
 	in_copy env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 \
 		DEB_BUILD_OPTIONS=nocheck faketime -f +400d "$@"
@@ -124,7 +123,7 @@ mkdir "$work/debrepro"
 (cd "$work/debrepro" && dpkg-source --build "$copy" >source.log 2>&1 &&
 	dpkg-source --extract ./*.dsc sumprod >>source.log 2>&1) ||
 	{ cat "$work/debrepro/source.log"; fail "no source package could be made of $copy"; }  # not mutated: judged on the real packages, as script/test runs this check
-TMPDIR=$work debrepro_same "$work/debrepro/sumprod" "$packages/$deb" "${skip[@]}" >"$work/debrepro.log" 2>&1 ||
+TMPDIR=$work DEB_BUILD_OPTIONS=nocheck debrepro_same "$work/debrepro/sumprod" "$packages/$deb" "${skip[@]}" >"$work/debrepro.log" 2>&1 ||
 	{ cat "$work/debrepro.log"; fail "debrepro finds the Debian package not reproducible"; }  # not mutated: judged on the real packages, as script/test runs this check
 echo "check-reproducible: debrepro finds the Debian package the same, and the same as $packages/$deb"
 

@@ -11,6 +11,9 @@
 # the build.
 
 set(SUMPROD_SOURCE_DATE_EPOCH "")
+# A changelog changed since configures again at the next build, so that
+# the packages take its new date.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(SUMPROD_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")

@@ -140,6 +140,18 @@ configure_plain() { # folder cmake-arguments...
 	}
 }
 
+@test "package workflow: a package build that fails fails it, with the end of its log" {
+	copy_sources tree
+	cd tree
+	sed -i 's/^\tdh \$@ --buildsystem=cmake$/\tfalse/' debian/rules
+	run env DEB_BUILD_OPTIONS=nocheck cmake --workflow --preset package
+	[[ $status -ne 0 && $output == *"dpkg-buildpackage failed; the end of"*"debian/rules"* ]] || {
+		echo "status $status: $output"
+		return 1
+	}
+	[[ ! -e build/packages/sumprod_${VERSION}_amd64.deb ]]
+}
+
 # SOURCE_DATE_EPOCH: when configuring, when packaging, or at neither. Each
 # case configures the folder "dated"; these build and package it, with the
 # environment that env's arguments make.
@@ -173,6 +185,13 @@ packaging_stopped() { # reason env-arguments...
 @test "source date: set when configuring only, the packages carry it" {
 	SOURCE_DATE_EPOCH=1700000000 configure_plain dated -D CMAKE_BUILD_TYPE=Release
 	packaged_at 1700000000 -u SOURCE_DATE_EPOCH
+}
+@test "source date: a changelog dated anew after configuring dates the packages of the next build" {
+	copy_sources tree
+	env -u SOURCE_DATE_EPOCH cmake -S tree -B dated -G "Unix Makefiles" -D BUILD_TESTING=OFF \
+		-D CMAKE_BUILD_TYPE=Release >/dev/null
+	sed -i '0,/^ -- .*>  /s/^\( -- .*>  \).*/\1Wed, 01 Jan 2025 00:00:00 +0000/' tree/debian/changelog
+	packaged_at "$(date -d '2025-01-01 00:00:00 UTC' +%s)" -u SOURCE_DATE_EPOCH
 }
 @test "source date: with neither it nor the changelog's, packaging stops" {
 	env -u SOURCE_DATE_EPOCH cmake -S "$SOURCE" -B dated -G "Unix Makefiles" -D BUILD_TESTING=OFF \
