@@ -38,6 +38,7 @@ fi
 ((${#missing[@]} == 0)) || fail "nothing is checked, since these are missing:" "${missing[@]/#/  }"
 tarball=sumprod-$version-Linux.tar.gz
 deb=sumprod_${version}_amd64.deb
+zip=sumprod-$version-win64.zip
 
 # On another file system where one is at hand (a tmpfs lists a folder's
 # files in another order than ext4 does).
@@ -66,6 +67,12 @@ else
 	source="a copy of the tree"
 	(umask 002 && tar -c --exclude=./build . | tar -x --no-same-permissions --touch -C "$copy")
 fi
+# Its source package, made before any build writes into the copy, for
+# debrepro to build below.
+mkdir "$work/debrepro"
+(cd "$work/debrepro" && dpkg-source --build "$copy" >source.log 2>&1 &&
+	dpkg-source --extract ./*.dsc sumprod >>source.log 2>&1) ||
+	{ cat "$work/debrepro/source.log"; fail "no source package could be made of $source"; }
 builder=()
 if ((EUID == 0)); then
 	builder=(runuser -u nobody --)
@@ -98,10 +105,10 @@ echo "== rebuilding the packages from $source, in $copy${builder:+ as nobody}"
 # The package workflows' steps, with the settings, which a workflow cannot take.
 rebuild sh -c 'cmake --preset release --fresh "$@" && cmake --build --preset release &&
 	cpack --preset package' sh "${release_settings[@]}" >"$work/package.log" 2>&1 ||
-	{ cat "$work/package.log"; fail "the Linux packages could not be built in the copy"; }  # not mutated: judged on the real packages, as script/test runs this check
+	{ cat "$work/package.log"; fail "the Linux packages could not be built in the copy"; }
 rebuild sh -c 'cmake --preset windows --fresh "$@" && cmake --build --preset windows &&
 	cpack --preset package-windows' sh "${windows_settings[@]}" >"$work/package-windows.log" 2>&1 ||
-	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }  # not mutated: judged on the real packages, as script/test runs this check
+	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }
 
 # reprotest and debrepro vary everything they know but the user, which
 # needs sudo and users set aside for it: the rebuild above runs as another
@@ -115,16 +122,12 @@ if ! fuse_usable; then
 fi
 
 echo "== the packages built again"
-same_packages "$packages" "$copy/$packages" >&2 || fail "the packages are not reproducible"  # not mutated: judged on the real packages, as script/test runs this check
+same_packages "$packages" "$copy/$packages" >&2 || fail "the packages are not reproducible"
 echo "check-reproducible: all 6 files are the same when built again from $source"
 
 echo "== the Debian package built twice more by debrepro (skipping ${skip[*]}), from the source package of $source"
-mkdir "$work/debrepro"
-(cd "$work/debrepro" && dpkg-source --build "$copy" >source.log 2>&1 &&
-	dpkg-source --extract ./*.dsc sumprod >>source.log 2>&1) ||
-	{ cat "$work/debrepro/source.log"; fail "no source package could be made of $copy"; }  # not mutated: judged on the real packages, as script/test runs this check
 TMPDIR=$work DEB_BUILD_OPTIONS=nocheck debrepro_same "$work/debrepro/sumprod" "$packages/$deb" "${skip[@]}" >"$work/debrepro.log" 2>&1 ||
-	{ cat "$work/debrepro.log"; fail "debrepro finds the Debian package not reproducible"; }  # not mutated: judged on the real packages, as script/test runs this check
+	{ cat "$work/debrepro.log"; fail "debrepro finds the Debian package not reproducible"; }
 echo "check-reproducible: debrepro finds the Debian package the same, and the same as $packages/$deb"
 
 echo "== the tarball and the zip built twice more by reprotest ($vary), from $source"
@@ -135,10 +138,9 @@ build_both="cmake --preset release --fresh$(printf ' %q' "${release_settings[@]}
 	cmake --build --preset release && cpack --preset package -G TGZ &&
 	cmake --preset windows --fresh$(printf ' %q' "${windows_settings[@]}") &&
 	cmake --build --preset windows && cpack --preset package-windows"
-TMPDIR=$work reprotest_same "$work/reprotest" "$vary" "$build_both" >"$work/reprotest.log" 2>&1 ||
-	{ cat "$work/reprotest.log"; fail "reprotest finds the packages not reproducible"; }  # not mutated: judged on the real packages, as script/test runs this check
-grep -c '^[0-9a-f]\{64\}  ./build/packages/' "$work/reprotest.log" | grep -qx 4 ||
-	{ cat "$work/reprotest.log"; fail "reprotest did not compare the tarball, the zip and their checksums"; }  # not mutated: judged on the real packages, as script/test runs this check
+TMPDIR=$work reprotest_same "$work/reprotest" "$vary" "$build_both" \
+	"$tarball" "$tarball.sha256" "$zip" "$zip.sha256" >"$work/reprotest.log" 2>&1 ||
+	{ cat "$work/reprotest.log"; fail "reprotest does not find the tarball and the zip the same"; }
 echo "check-reproducible: reprotest finds the tarball, the zip and their checksums the same"
 
 # Times: the changelog's top entry's when SOURCE_DATE_EPOCH is unset, not
@@ -146,5 +148,5 @@ echo "check-reproducible: reprotest finds the tarball, the zip and their checksu
 changelog_time=$(dpkg-parsechangelog -S Timestamp)
 [[ $(git log -1 --format=%ct 2>/dev/null) != "$changelog_time" ]] ||
 	echo "check-reproducible: the commit's time is the changelog's, so the check below cannot tell them apart"
-stamped "$changelog_time" "$packages/$tarball" || fail "not the changelog's time"  # not mutated: judged on the real packages, as script/test runs this check
+stamped "$changelog_time" "$packages/$tarball" || fail "the tarball does not carry the changelog's time"
 echo "check-reproducible: every entry of the tarball carries the changelog's time"

@@ -384,20 +384,25 @@ changed_exe_zip() { # perl-substitution
 umask_build='mkdir -p build/packages && umask >build/packages/umask'
 @test "reprotest_same: accepts a build that no variation changes" {
 	mkdir tree
-	run reprotest_same tree +all,-user_group,-fileordering 'mkdir -p build/packages && echo same >build/packages/same'
+	run reprotest_same tree +all,-user_group,-fileordering 'mkdir -p build/packages && echo same >build/packages/same' same
 	accepted
 }
 @test "reprotest_same: rejects a build that writes the umask it had" {
 	mkdir tree
-	run reprotest_same tree -all "$umask_build"
+	run reprotest_same tree -all "$umask_build" umask
 	accepted
-	run reprotest_same tree +all,-user_group,-fileordering "$umask_build"
+	run reprotest_same tree +all,-user_group,-fileordering "$umask_build" umask
 	rejected_for "reprotest finds the builds of tree differ"
 }
 @test "reprotest_same: no verdict on a build that fails" {
 	mkdir tree
 	run reprotest_same tree -all 'exit 3'
 	[[ $status -eq 2 && $output == *"cannot judge: reprotest failed"* ]]
+}
+@test "reprotest_same: no verdict on builds that leave other files than those named" {
+	mkdir tree
+	run reprotest_same tree -all 'mkdir -p build/packages && echo same >build/packages/same' same other
+	[[ $status -eq 2 && $output == *"cannot judge: reprotest compared build/packages/{same}, not {other same}"* ]]
 }
 @test "reprotest_same: cannot judge without reprotest" {
 	PATH=$(path_without reprotest) run reprotest_same . -all true

@@ -302,17 +302,28 @@ debrepro_same() { # tree package [variation to skip...]
 # variations given, and compares what the build leaves in build/packages.
 # Its status says which: 0 the same, 1 different, anything else an error,
 # which is no verdict on the builds.
-reprotest_same() { # tree vary build-command
-	local status=0
+reprotest_same() { # tree vary build-command file...
+	# The files are those the builds leave in build/packages, which
+	# reprotest must have compared, no more and no fewer.
+	local tree=$1 vary=$2 build=$3 status=0 report compared expected
 	needs reprotest || return
-	(cd "$1" && reprotest --vary="$2" "$3" 'build/packages/*') || status=$?
+	shift 3
+	report=$(cd "$tree" && reprotest --vary="$vary" "$build" 'build/packages/*' 2>&1) || status=$?
+	echo "$report"
 	case $status in
-	0) return 0 ;;
+	0) ;;
 	1)
-		echo "reprotest finds the builds of $1 differ"
+		echo "reprotest finds the builds of $tree differ"
 		return 1
 		;;
+	*)
+		echo "cannot judge: reprotest failed with status $status"
+		return 2
+		;;
 	esac
-	echo "cannot judge: reprotest failed with status $status"
+	compared=$(sed -n 's|^[0-9a-f]\{64\}  \./build/packages/||p' <<<"$report" | LC_ALL=C sort | paste -sd ' ')
+	expected=$(printf '%s\n' "$@" | LC_ALL=C sort | paste -sd ' ')
+	[[ $compared == "$expected" ]] && return 0
+	echo "cannot judge: reprotest compared build/packages/{$compared}, not {$expected}"
 	return 2
 }
