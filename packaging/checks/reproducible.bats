@@ -17,13 +17,13 @@ load common
 # build folders name another path). Without the program's tests in the
 # Debian package's build: the package is the same bytes either way.
 workflows() { # preset...
-	local preset
+	local preset log
 	for preset; do
-		DEB_BUILD_OPTIONS=nocheck cmake --workflow --preset "$preset" --fresh >"workflow-$preset.log" 2>&1 ||
-			{
-				cat "workflow-$preset.log"
-				return 1
-			}
+		log=$BATS_FILE_TMPDIR/workflow-$preset.log
+		DEB_BUILD_OPTIONS=nocheck cmake --workflow --preset "$preset" --fresh >"$log" 2>&1 || {
+			cat "$log"
+			return 1
+		}
 	done
 }
 
@@ -56,6 +56,19 @@ change() { # file script
 }
 
 @test "check-reproducible.sh: accepts the packages as the workflows make them" {
+	run packaging/check-reproducible.sh
+	accepted
+}
+@test "check-reproducible.sh: accepts packages configured with a packager's own settings" {
+	# Each setting changes the program, so that a rebuild without it differs.
+	cmake --preset release --fresh -D CMAKE_BUILD_TYPE=MinSizeRel -D CMAKE_CXX_COMPILER=clang++ \
+		-D CMAKE_CXX_FLAGS=-fno-asynchronous-unwind-tables -D CMAKE_EXE_LINKER_FLAGS=-Wl,--hash-style=sysv
+	cmake --build --preset release
+	DEB_BUILD_OPTIONS=nocheck cpack --preset package
+	cmake --preset windows --fresh -D CMAKE_BUILD_TYPE=MinSizeRel -D CMAKE_CXX_FLAGS=-fno-ident \
+		-D CMAKE_EXE_LINKER_FLAGS=-Wl,--major-subsystem-version=6
+	cmake --build --preset windows
+	cpack --preset package-windows
 	run packaging/check-reproducible.sh
 	accepted
 }
@@ -101,7 +114,8 @@ change() { # file script
 	EOF
 	workflows package package-windows
 	run packaging/check-reproducible.sh
-	rejected_for "reprotest finds the builds of" \
+	# reprotest's own report of the difference, then its verdict.
+	rejected_for "sumprod-$VERSION-Linux/share/doc/sumprod/built-on" "reprotest finds the builds of" \
 		"check-reproducible: reprotest does not find the tarball and the zip the same"
 }
 @test "check-reproducible.sh: rejects a tarball stamped with another time than the changelog's" {
@@ -111,4 +125,48 @@ change() { # file script
 	run packaging/check-reproducible.sh
 	rejected_for "carry the times 946684800, not $(dpkg-parsechangelog -S Timestamp)" \
 		"check-reproducible: the tarball does not carry the changelog's time"
+}
+# Last, since it takes longest. Each row: what the tarball records of its
+# build (a command run in the sources, whose output it holds), and the
+# conditions the row's build and check run in (a command, or :), all of
+# which the rebuild changes. Only where the check runs as root is the
+# rebuild another user's.
+@test "check-reproducible.sh: rejects packages that record what the rebuild varies" {
+	local what command conditions
+	while IFS='|' read -r what command conditions; do
+		[[ $what != user || $EUID -eq 0 ]] || continue
+		rm -rf "$BATS_TEST_TMPDIR/tree"
+		cp -a "$TEMPLATE" "$BATS_TEST_TMPDIR/tree"
+		cd "$BATS_TEST_TMPDIR/tree" || return
+		cat >>CMakeLists.txt <<-EOF
+			if(NOT WIN32)
+			  execute_process(COMMAND sh -c [[$command]] WORKING_DIRECTORY \${PROJECT_SOURCE_DIR}
+			    OUTPUT_VARIABLE recorded COMMAND_ERROR_IS_FATAL ANY)
+			  file(WRITE \${PROJECT_BINARY_DIR}/recorded "\${recorded}")
+			  install(FILES \${PROJECT_BINARY_DIR}/recorded DESTINATION \${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+			endif()
+		EOF
+		# Committed, and the sources' times the commit's, as an archive of it
+		# unpacked as it is gives them.
+		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "records the $what"
+		git ls-files -z | xargs -0 touch -d "@$(git log -1 --format=%ct)"
+		(
+			eval "$conditions"
+			workflows package || exit 1
+			run packaging/check-reproducible.sh
+			rejected_for "sumprod-$VERSION-Linux.tar.gz differs when built again" \
+				"check-reproducible: the packages are not reproducible"
+		) || {
+			echo "(the row of the $what)"
+			return 1
+		}
+	done <<-'ROWS'
+		umask|umask|umask 022
+		clock|date -u +%F|:
+		time zone|date +%z|export TZ=UTC
+		locale|locale charmap|export LC_ALL=C
+		user|id -un|:
+		file times|stat -c %Y LICENSE|:
+		time packaged|:|export SOURCE_DATE_EPOCH=946684800
+	ROWS
 }

@@ -401,8 +401,11 @@ umask_build='mkdir -p build/packages && umask >build/packages/umask'
 }
 @test "reprotest_same: no verdict on builds that leave other files than those named" {
 	mkdir tree
+	# A file fewer, then a file more.
 	run reprotest_same tree -all 'mkdir -p build/packages && echo same >build/packages/same' same other
 	[[ $status -eq 2 && $output == *"cannot judge: reprotest compared build/packages/{same}, not {other same}"* ]]
+	run reprotest_same tree -all 'mkdir -p build/packages && echo a >build/packages/same && echo b >build/packages/other' same
+	[[ $status -eq 2 && $output == *"cannot judge: reprotest compared build/packages/{other same}, not {same}"* ]]
 }
 @test "reprotest_same: cannot judge without reprotest" {
 	PATH=$(path_without reprotest) run reprotest_same . -all true
