@@ -110,11 +110,12 @@ rebuild sh -c 'cmake --preset windows --fresh "$@" && cmake --build --preset win
 	cpack --preset package-windows' sh "${windows_settings[@]}" >"$work/package-windows.log" 2>&1 ||
 	{ cat "$work/package-windows.log"; fail "the zip could not be built in the copy"; }
 
-# reprotest and debrepro vary everything they know but the user, which
-# needs sudo and users set aside for it: the rebuild above runs as another
-# user. The file order only where FUSE is at hand.
+# reprotest and debrepro vary everything they know, but reprotest not the
+# user and group, which needs sudo and users set aside for it: the rebuild
+# above runs as another user (debrepro's user is only $USER). The file
+# order only where FUSE is at hand.
 vary=+all,-user_group
-skip=(user)
+skip=()
 if ! fuse_usable; then
 	vary=$vary,-fileordering
 	skip+=(filesystem-ordering)
@@ -125,7 +126,7 @@ echo "== the packages built again"
 same_packages "$packages" "$copy/$packages" >&2 || fail "the packages are not reproducible"
 echo "check-reproducible: all 6 files are the same when built again from $source"
 
-echo "== the Debian package built twice more by debrepro (skipping ${skip[*]}), from the source package of $source"
+echo "== the Debian package built twice more by debrepro${skip[*]:+ (skipping ${skip[*]})}, from the source package of $source"
 TMPDIR=$work DEB_BUILD_OPTIONS=nocheck debrepro_same "$work/debrepro/sumprod" "$packages/$deb" "${skip[@]}" >"$work/debrepro.log" 2>&1 ||
 	{ cat "$work/debrepro.log"; fail "debrepro finds the Debian package not reproducible"; }
 echo "check-reproducible: debrepro finds the Debian package the same, and the same as $packages/$deb"

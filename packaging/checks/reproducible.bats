@@ -7,8 +7,8 @@
 # and for the script's own failure at that call. A case whose wrong subject
 # is in the packages makes them again from its changed tree. Cases are
 # named "check-reproducible.sh: ...", so that mutate.sh runs them with the
-# script's own. CTest gives SUMPROD_SOURCE_DIR, and SUMPROD_WINDOWS_EXE
-# where MinGW-w64 is at hand, which the zip needs.
+# script's own. CTest gives SUMPROD_SOURCE_DIR and SUMPROD_VERSION, and
+# runs the suite only where MinGW-w64 is at hand, which the zip needs.
 
 # shellcheck disable=SC2154 # what common.bash sets, and bats' run
 load common
@@ -29,7 +29,6 @@ workflows() { # preset...
 
 setup_file() {
 	subjects
-	[[ -n ${SUMPROD_WINDOWS_EXE:-} ]] || return 0
 	export TEMPLATE=$BATS_FILE_TMPDIR/template
 	mkdir "$TEMPLATE"
 	tar -c --exclude=./build --exclude=./.git -C "$SOURCE" . | tar -x -C "$TEMPLATE"
@@ -41,7 +40,6 @@ setup_file() {
 }
 
 setup() {
-	needs_windows_exe
 	cp -a "$TEMPLATE" "$BATS_TEST_TMPDIR/tree"
 	cd "$BATS_TEST_TMPDIR/tree" || return
 }
@@ -72,7 +70,20 @@ change() { # file script
 	run packaging/check-reproducible.sh
 	accepted
 }
+@test "check-reproducible.sh: accepts a tree with a file the commit leaves out" {
+	# Which would make reprotest's builds differ, were they of the tree.
+	echo 'include(packaging/local.cmake OPTIONAL)' >>CMakeLists.txt
+	git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "reads a file of its builder's"
+	workflows package package-windows
+	cat >packaging/local.cmake <<-'EOF'
+		file(WRITE ${PROJECT_BINARY_DIR}/built-on "${CMAKE_HOST_SYSTEM}\n")
+		install(FILES ${PROJECT_BINARY_DIR}/built-on DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+	EOF
+	run packaging/check-reproducible.sh
+	accepted
+}
 @test "check-reproducible.sh: rejects sources that no source package can be made of" {
+	# Before any build: the package workflow could not build them either.
 	echo '3.0 (quilt)' >debian/source/format
 	run packaging/check-reproducible.sh
 	rejected_for "can't build with source format '3.0 (quilt)'" \
