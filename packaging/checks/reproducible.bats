@@ -27,6 +27,11 @@ workflows() { # preset...
 	done
 }
 
+# A commit of the tree's files, by a committer of the suite's own.
+commit() { # git commit's options...
+	git -c user.name=sumprod -c user.email=sumprod@localhost commit -q "$@"
+}
+
 setup_file() {
 	subjects
 	export TEMPLATE=$BATS_FILE_TMPDIR/template
@@ -35,7 +40,7 @@ setup_file() {
 	cd "$TEMPLATE" || return
 	git init -q
 	git add -A
-	git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -m "the sources"
+	commit -m "the sources"
 	workflows package package-windows
 }
 
@@ -73,12 +78,9 @@ change() { # file script
 @test "check-reproducible.sh: accepts a tree with a file the commit leaves out" {
 	# Which would make reprotest's builds differ, were they of the tree.
 	echo 'include(packaging/local.cmake OPTIONAL)' >>CMakeLists.txt
-	git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "reads a file of its builder's"
+	commit -a -m "reads a file of its builder's"
 	workflows package package-windows
-	cat >packaging/local.cmake <<-'EOF'
-		file(WRITE ${PROJECT_BINARY_DIR}/built-on "${CMAKE_HOST_SYSTEM}\n")
-		install(FILES ${PROJECT_BINARY_DIR}/built-on DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
-	EOF
+	cp "$FIXTURES/records-kernel.cmake" packaging/local.cmake
 	run packaging/check-reproducible.sh
 	accepted
 }
@@ -119,10 +121,7 @@ change() { # file script
 }
 @test "check-reproducible.sh: rejects packages that record the kernel they were built on" {
 	# A variation of reprotest's alone: the rebuild and debrepro run on this kernel.
-	cat >>CMakeLists.txt <<-'EOF'
-		file(WRITE ${PROJECT_BINARY_DIR}/built-on "${CMAKE_HOST_SYSTEM}\n")
-		install(FILES ${PROJECT_BINARY_DIR}/built-on DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
-	EOF
+	cat "$FIXTURES/records-kernel.cmake" >>CMakeLists.txt
 	workflows package package-windows
 	run packaging/check-reproducible.sh
 	# reprotest's own report of the difference, then its verdict.
@@ -159,7 +158,7 @@ change() { # file script
 		EOF
 		# Committed, and the sources' times the commit's, as an archive of it
 		# unpacked as it is gives them.
-		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "records the $what"
+		commit -a -m "records the $what"
 		git ls-files -z | xargs -0 touch -d "@$(git log -1 --format=%ct)"
 		(
 			eval "$conditions"
