@@ -57,6 +57,12 @@ add_test(NAME wine.start
 # returns once no server of the prefix runs.
 add_test(NAME wine.stop COMMAND ${wine_env} sh -c "\"$0\" -k 2>/dev/null; exec \"$0\" -w"
   ${WINESERVER})
+# Its own prefix, since start-wine.sh stops any server of the one it is given.
+add_test(NAME wine.start.descriptors
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine-descriptors.sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.sh
+    ${WINESERVER} ${WINEBOOT} ${CMAKE_CURRENT_BINARY_DIR}/wine-descriptors)
+set_tests_properties(wine.start.descriptors PROPERTIES
+  ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=" TIMEOUT 180)
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 30)
 
