@@ -7,6 +7,9 @@
 #   SUMPROD_SOURCE_DIR   the sources
 #   SUMPROD_BUILD_DIR    the test build, and SUMPROD_CONFIG its configuration
 
+# Its own setup, in place of common.bash's.
+load common
+
 setup() {
 	# shellcheck disable=SC1091 # read by shellcheck on its own
 	. "$SUMPROD_SOURCE_DIR/packaging/checks/verdicts.sh"
@@ -232,7 +235,7 @@ open_repository() { # folder
 	sed -i '1s/) [a-z][a-z-]*;/) UNRELEASED;/' "$1/debian/changelog"
 	git -C "$1" init -q
 	git -C "$1" add -A
-	git -C "$1" -c user.name=sumprod -c user.email=sumprod@localhost commit -q -m "the sources"
+	git -C "$1" commit -q -m "the sources"
 }
 
 @test "packaging README: the Debian package's commands build it and its source package, which lintian passes" {
@@ -286,9 +289,9 @@ open_repository() { # folder
 		cd repository
 		eval "$(readme_block 2 | grep '^export')"
 		dch -r "" 2>/dev/null
-		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "the release"
+		git commit -q -a -m "the release"
 		echo '// later' >>src/main.cpp
-		git -c user.name=sumprod -c user.email=sumprod@localhost commit -q -a -m "a later change"
+		git commit -q -a -m "a later change"
 	)
 	release=$(git -C repository rev-parse HEAD~1)
 	# The clone and the checkout; the workflows after them are the ones

@@ -1,6 +1,6 @@
 # shellcheck shell=bash disable=SC2154 # status and output are set by bats' run
-# What the verdicts' tests share (verdicts.bats, debian.bats): the subjects
-# CTest gives them, and helpers to judge a run and to make wrong subjects.
+# What the checks' tests share: the subjects CTest gives them, and helpers
+# to judge a run and to make wrong subjects.
 # CTest runs the files with:
 #   SUMPROD_SOURCE_DIR       the sources
 #   SUMPROD_PROGRAM          the program the test build made
@@ -12,6 +12,12 @@
 #   SUMPROD_WINDOWS_EXE      the Windows executable the Wine tests ran, if any
 #   SUMPROD_VERDICTS         the library under test (default: verdicts.sh)
 # Fixtures too large for a line or two are in fixtures/.
+
+# The repositories the cases make are the cases' own: no setting of the
+# contributor's git (a signing key, hooks, a name or none) reaches them.
+export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 \
+	GIT_AUTHOR_NAME=sumprod GIT_AUTHOR_EMAIL=sumprod@localhost \
+	GIT_COMMITTER_NAME=sumprod GIT_COMMITTER_EMAIL=sumprod@localhost
 
 subjects() {
 	export SOURCE=$SUMPROD_SOURCE_DIR FIXTURES=$SUMPROD_SOURCE_DIR/packaging/checks/fixtures

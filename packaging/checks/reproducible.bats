@@ -27,11 +27,6 @@ workflows() { # preset...
 	done
 }
 
-# A commit of the tree's files, by a committer of the suite's own.
-commit() { # git commit's options...
-	git -c user.name=sumprod -c user.email=sumprod@localhost commit -q "$@"
-}
-
 setup_file() {
 	subjects
 	export TEMPLATE=$BATS_FILE_TMPDIR/template
@@ -40,7 +35,7 @@ setup_file() {
 	cd "$TEMPLATE" || return
 	git init -q
 	git add -A
-	commit -m "the sources"
+	git commit -q -m "the sources"
 	workflows package package-windows
 }
 
@@ -78,7 +73,7 @@ change() { # file script
 @test "check-reproducible.sh: accepts a tree with a file the commit leaves out" {
 	# Which would make reprotest's builds differ, were they of the tree.
 	echo 'include(packaging/local.cmake OPTIONAL)' >>CMakeLists.txt
-	commit -a -m "reads a file of its builder's"
+	git commit -q -a -m "reads a file of its builder's"
 	workflows package package-windows
 	cp "$FIXTURES/records-kernel.cmake" packaging/local.cmake
 	run packaging/check-reproducible.sh
@@ -158,7 +153,7 @@ change() { # file script
 		EOF
 		# Committed, and the sources' times the commit's, as an archive of it
 		# unpacked as it is gives them.
-		commit -a -m "records the $what"
+		git commit -q -a -m "records the $what"
 		git ls-files -z | xargs -0 touch -d "@$(git log -1 --format=%ct)"
 		(
 			eval "$conditions"

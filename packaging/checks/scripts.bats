@@ -18,17 +18,11 @@ setup_file() {
 	tar -c --exclude=./build --exclude=./.git -C "$SOURCE" . | tar -x -C "$TEMPLATE"
 	# The known state: the top entry open (a released one becomes open again).
 	sed -i '1s/) [a-z][a-z-]*;/) UNRELEASED;/' "$TEMPLATE/debian/changelog"
-	git_in "$TEMPLATE" init -q
-	git_in "$TEMPLATE" add -A
-	git_in "$TEMPLATE" commit -q -m "the sources"
+	git -C "$TEMPLATE" init -q
+	git -C "$TEMPLATE" add -A
+	git -C "$TEMPLATE" commit -q -m "the sources"
 	export VERSION
 	VERSION=$(dpkg-parsechangelog -l "$TEMPLATE/debian/changelog" -S Version)
-}
-
-git_in() { # folder git-arguments...
-	local folder=$1
-	shift
-	git -C "$folder" -c user.name=sumprod -c user.email=sumprod@localhost "$@"
 }
 
 setup() {
@@ -86,61 +80,61 @@ open_next() { # version
 }
 @test "check-version.sh: accepts a release committed, and says the next opens with dch -i" {
 	release
-	git_in . commit -q -a -m "the release"
+	git commit -q -a -m "the release"
 	run packaging/check-version.sh
 	[[ $status -eq 0 && $output == *"dch -i"*"unchanged since"* ]]
 }
 @test "check-version.sh: rejects a release changed afterwards, not committed" {
 	release
-	git_in . commit -q -a -m "the release"
+	git commit -q -a -m "the release"
 	echo '// changed after the release' >>src/main.cpp
 	run packaging/check-version.sh
 	rejected_for "have changed since: src/main.cpp"
 }
 @test "check-version.sh: rejects a release changed afterwards, committed" {
 	release
-	git_in . commit -q -a -m "the release"
+	git commit -q -a -m "the release"
 	echo '// changed after the release' >>src/main.cpp
-	git_in . commit -q -a -m "a change"
+	git commit -q -a -m "a change"
 	run packaging/check-version.sh
 	rejected_for "have changed since: src/main.cpp"
 }
 @test "check-version.sh: rejects a manual page changed after the release" {
 	release
-	git_in . commit -q -a -m "the release"
+	git commit -q -a -m "the release"
 	echo '.\" a comment' >>man/sumprod.1
 	run packaging/check-version.sh
 	rejected_for "have changed since: man/sumprod.1"
 }
 @test "check-version.sh: rejects debian/rules changed after the release" {
 	release
-	git_in . commit -q -a -m "the release"
+	git commit -q -a -m "the release"
 	echo '# changed after the release' >>debian/rules
 	run packaging/check-version.sh
 	rejected_for "have changed since: debian/rules"
 }
 @test "check-version.sh: rejects a release to unstable changed afterwards" {
 	release unstable
-	git_in . commit -q -a -m "the release"
+	git commit -q -a -m "the release"
 	echo '// changed after the release' >>src/main.cpp
-	git_in . commit -q -a -m "a change"
+	git commit -q -a -m "a change"
 	run packaging/check-version.sh
 	rejected_for "have changed since: src/main.cpp"
 }
 @test "check-version.sh: rejects changes hidden behind a fix of the release line" {
 	release
 	sed -i '1s/urgency=medium/urgency=mediun/' debian/changelog
-	git_in . commit -q -a -m "the release, with a typo"
+	git commit -q -a -m "the release, with a typo"
 	echo '// changed after the release' >>src/main.cpp
-	git_in . commit -q -a -m "a change"
+	git commit -q -a -m "a change"
 	sed -i '1s/urgency=mediun/urgency=medium/' debian/changelog
-	git_in . commit -q -a -m "the typo fixed"
+	git commit -q -a -m "the typo fixed"
 	run packaging/check-version.sh
 	rejected_for "src/main.cpp"
 }
 @test "check-version.sh: rejects the next entry opened with the other files behind" {
 	release
-	git_in . commit -q -a -m "the release"
+	git commit -q -a -m "the release"
 	dch -i "The next version." 2>/dev/null
 	run packaging/check-version.sh
 	rejected_for "CMakeLists.txt" "man/sumprod.1"
