@@ -2,7 +2,8 @@
 # The helpers that judge a run in the other suites (common.bash), each shown
 # the outcomes it must take and those it must refuse: a helper that takes
 # a wrong outcome would let every case that uses it pass. Cases are named
-# "helper: what", so that mutate.sh can run a helper's own.
+# "helper: what", so that mutate.sh can run a helper's own. Last, the git
+# every suite's repositories are made with.
 
 # shellcheck disable=SC2034 # status and output are read by the helpers
 load common
@@ -67,4 +68,22 @@ refuses() { # helper [argument...]
 @test "cannot_judge: refuses no verdict for another tool" {
 	status=2 output="cannot judge: hardening-check is not installed"
 	refuses cannot_judge lintian
+}
+
+@test "git: commits in a case's repository as the suites, whatever the user's settings" {
+	export HOME=$BATS_TEST_TMPDIR/home
+	mkdir "$HOME"
+	cp "$SUMPROD_SOURCE_DIR/packaging/checks/fixtures/contributor.gitconfig" "$HOME/.gitconfig"
+	cd "$BATS_TEST_TMPDIR" || return
+	git init -q repository
+	run git -C repository commit -q --allow-empty -m "a commit"
+	[[ $status -eq 0 ]] || {
+		echo "git commit failed: $output"
+		return 1
+	}
+	run git -C repository log -1 --format='%an <%ae>, signed: %G?'
+	[[ $output == "sumprod <sumprod@localhost>, signed: N" ]] || {
+		echo "the commit: $output"
+		return 1
+	}
 }
