@@ -31,6 +31,12 @@ endif()
 execute_process(COMMAND ${dpkg_source} --extract "${dsc}" "${work}/${CPACK_PACKAGE_NAME}"
   WORKING_DIRECTORY "${work}" OUTPUT_FILE "${work}/source.log" ERROR_FILE "${work}/source.log"
   COMMAND_ERROR_IS_FATAL ANY)
+# The unpacked files have the tree's times, and dh keeps those older than
+# the time it stamps the package with: debian/copyright's would be the time
+# it was last written in this tree, where that came before the release.
+# Each takes the package's time, as in a clone made after the release.
+execute_process(COMMAND find "${work}/${CPACK_PACKAGE_NAME}" -exec touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" {} +
+  COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "dpkg-buildpackage -b -us -uc in ${work}/${CPACK_PACKAGE_NAME}, logged in ${work}/build.log")
 if(CPACK_SUMPROD_SOURCE_DATE_IS_OURS)
   unset(ENV{SOURCE_DATE_EPOCH})

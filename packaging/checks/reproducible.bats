@@ -33,6 +33,10 @@ setup_file() {
 	mkdir "$TEMPLATE"
 	tar -c --exclude=./build --exclude=./.git -C "$SOURCE" . | tar -x -C "$TEMPLATE"
 	cd "$TEMPLATE" || return
+	# Every file a day older than the changelog's time, whatever the
+	# sources' are, as in a tree released after its last change: the
+	# packages must hold none of those times, which the rebuild's lack.
+	find . -exec touch -h -d "@$(($(dpkg-parsechangelog -S Timestamp) - 86400))" {} +
 	git init -q
 	git add -A
 	git commit -q -m "the sources"
