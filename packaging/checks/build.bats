@@ -196,6 +196,34 @@ packaging_stopped() { # reason env-arguments...
 	sed -i '0,/^ -- .*>  /s/^\( -- .*>  \).*/\1Wed, 01 Jan 2025 00:00:00 +0000/' tree/debian/changelog
 	packaged_at "$(date -d '2025-01-01 00:00:00 UTC' +%s)" -u SOURCE_DATE_EPOCH
 }
+# Each row: SOURCE_DATE_EPOCH when configuring, when packaging (or unset),
+# and the time every file of the package must carry.
+@test "source date: the Debian package's files carry its time, however old the sources' files" {
+	local at_configure at_packaging expected
+	copy_sources tree
+	find tree -exec touch -h -d @1600000000 {} +
+	while IFS='|' read -r at_configure at_packaging expected; do
+		rm -rf dated
+		env -u SOURCE_DATE_EPOCH ${at_configure:+"SOURCE_DATE_EPOCH=$at_configure"} \
+			cmake -S tree -B dated -G "Unix Makefiles" -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release >/dev/null
+		cmake --build dated >/dev/null
+		env -u SOURCE_DATE_EPOCH ${at_packaging:+"SOURCE_DATE_EPOCH=$at_packaging"} DEB_BUILD_OPTIONS=nocheck \
+			bash -c 'cd dated && cpack -G External -B packages' >dated.log 2>&1 || {
+			cat dated.log
+			return 1
+		}
+		[[ $expected != changelog ]] || expected=$(dpkg-parsechangelog -l tree/debian/changelog -S Timestamp)
+		dpkg-deb --fsys-tarfile "dated/packages/sumprod_${VERSION}_amd64.deb" >data.tar
+		stamped "$expected" data.tar || {
+			echo "(the row $at_configure|$at_packaging)"
+			return 1
+		}
+	done <<-'ROWS'
+		|1700000000|1700000000
+		||changelog
+		1700000000||changelog
+	ROWS
+}
 @test "source date: with neither it nor the changelog's, packaging stops" {
 	env -u SOURCE_DATE_EPOCH cmake -S "$SOURCE" -B dated -G "Unix Makefiles" -D BUILD_TESTING=OFF \
 		-D CMAKE_BUILD_TYPE=Release -D DPKG_PARSECHANGELOG=/nonexistent/dpkg-parsechangelog >/dev/null
