@@ -9,7 +9,8 @@ rm -rf "$folder" && mkdir -p "$folder" || exit 1
 export WINEPREFIX="$folder/prefix"
 given=$folder/given
 : >"$given" || exit 1
-sh "$start_wine" "$wineserver" "$wineboot" "$folder/start.log" 3>"$given" 9>"$given" || exit 1
+sh "$start_wine" "$wineserver" "$wineboot" "$folder/start.log" \
+	3>"$given" 4>"$given" 5>"$given" 6>"$given" 7>"$given" 8>"$given" 9>"$given" || exit 1
 holders=$(for descriptor in /proc/[0-9]*/fd/*; do
 	[ "$(readlink "$descriptor" 2>/dev/null)" = "$given" ] || continue
 	process=${descriptor%/fd/*}

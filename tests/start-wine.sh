@@ -6,8 +6,9 @@
 # each console program on a terminal waited seconds before it could read.
 wineserver=$1 wineboot=$2 log=$3
 # The server and services outlive this script, and would otherwise keep
-# every descriptor its caller gave it: a caller waiting for the end of one
-# (bats, for its descriptor 3) would wait for as long as they run.
+# the descriptors its caller gave it: a caller waiting for the end of one
+# (bats, for its descriptor 3) would wait for as long as they run. Those
+# from 3 to 9 are closed, the ones a shell can name.
 exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
 : >"$log" || exit 1
 run() { # what command...
