@@ -70,19 +70,25 @@ refuses() { # helper [argument...]
 	refuses cannot_judge lintian
 }
 
-@test "git: commits in a case's repository as the suites, whatever the user's settings" {
+@test "git: commits in a case's repository as the suites, whatever the user's and the system's settings" {
 	export HOME=$BATS_TEST_TMPDIR/home
+	export GIT_CONFIG_SYSTEM=$SUMPROD_SOURCE_DIR/packaging/checks/fixtures/contributor.gitconfig
 	mkdir "$HOME"
-	cp "$SUMPROD_SOURCE_DIR/packaging/checks/fixtures/contributor.gitconfig" "$HOME/.gitconfig"
+	cp "$GIT_CONFIG_SYSTEM" "$HOME/.gitconfig"
 	cd "$BATS_TEST_TMPDIR" || return
 	git init -q repository
+	run git -C repository config --get-regexp '^(user|commit)\.'
+	[[ -z $output ]] || {
+		echo "settings the repository takes: $output"
+		return 1
+	}
 	run git -C repository commit -q --allow-empty -m "a commit"
 	[[ $status -eq 0 ]] || {
 		echo "git commit failed: $output"
 		return 1
 	}
-	run git -C repository log -1 --format='%an <%ae>, signed: %G?'
-	[[ $output == "sumprod <sumprod@localhost>, signed: N" ]] || {
+	run git -C repository log -1 --format='%an <%ae>, committed by %cn <%ce>'
+	[[ $output == "sumprod <sumprod@localhost>, committed by sumprod <sumprod@localhost>" ]] || {
 		echo "the commit: $output"
 		return 1
 	}
