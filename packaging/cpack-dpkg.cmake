@@ -18,6 +18,11 @@ endforeach()
 set(work "${CPACK_PACKAGE_DIRECTORY}/debian")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
+# dpkg-source and dpkg-buildpackage take the changelog's time, unless the
+# builder set SOURCE_DATE_EPOCH for the packaging itself.
+if(CPACK_SUMPROD_SOURCE_DATE_IS_OURS)
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 # The source package, as an archive would take it (debian/source/options
 # leaves out build/ and version control), unpacked again to be built.
 execute_process(COMMAND ${dpkg_source} --build "${CPACK_SUMPROD_SOURCE_DIR}"
@@ -31,9 +36,6 @@ endif()
 execute_process(COMMAND ${dpkg_source} --extract "${dsc}" "${work}/${CPACK_PACKAGE_NAME}"
   WORKING_DIRECTORY "${work}" OUTPUT_FILE "${work}/source.log" ERROR_FILE "${work}/source.log"
   COMMAND_ERROR_IS_FATAL ANY)
-if(CPACK_SUMPROD_SOURCE_DATE_IS_OURS)
-  unset(ENV{SOURCE_DATE_EPOCH})
-endif()
 # The unpacked files have the tree's times, and dh keeps those older than
 # the time it stamps the package with: debian/copyright's would be the time
 # it was last written in this tree, where that came before the release.

@@ -196,12 +196,15 @@ packaging_stopped() { # reason env-arguments...
 	sed -i '0,/^ -- .*>  /s/^\( -- .*>  \).*/\1Wed, 01 Jan 2025 00:00:00 +0000/' tree/debian/changelog
 	packaged_at "$(date -d '2025-01-01 00:00:00 UTC' +%s)" -u SOURCE_DATE_EPOCH
 }
-# Each row: SOURCE_DATE_EPOCH when configuring, when packaging (or unset),
-# and the time every file of the package must carry.
+# A changelog of 2020 (1577836800), older files, and rows of
+# SOURCE_DATE_EPOCH when configuring and when packaging (or unset), before
+# and after the changelog's time, with the time every file of the package
+# must carry.
 @test "source date: the Debian package's files carry its time, however old the sources' files" {
 	local at_configure at_packaging expected
 	copy_sources tree
-	find tree -exec touch -h -d @1600000000 {} +
+	sed -i '0,/^ -- .*>  /s/^\( -- .*>  \).*/\1Wed, 01 Jan 2020 00:00:00 +0000/' tree/debian/changelog
+	find tree -exec touch -h -d @1500000000 {} +
 	while IFS='|' read -r at_configure at_packaging expected; do
 		rm -rf dated
 		env -u SOURCE_DATE_EPOCH ${at_configure:+"SOURCE_DATE_EPOCH=$at_configure"} \
@@ -212,7 +215,6 @@ packaging_stopped() { # reason env-arguments...
 			cat dated.log
 			return 1
 		}
-		[[ $expected != changelog ]] || expected=$(dpkg-parsechangelog -l tree/debian/changelog -S Timestamp)
 		dpkg-deb --fsys-tarfile "dated/packages/sumprod_${VERSION}_amd64.deb" >data.tar
 		stamped "$expected" data.tar || {
 			echo "(the row $at_configure|$at_packaging)"
@@ -220,8 +222,8 @@ packaging_stopped() { # reason env-arguments...
 		}
 	done <<-'ROWS'
 		|1700000000|1700000000
-		||changelog
-		1700000000||changelog
+		||1577836800
+		1550000000||1577836800
 	ROWS
 }
 @test "source date: with neither it nor the changelog's, packaging stops" {
