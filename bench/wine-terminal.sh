@@ -9,9 +9,10 @@
 # screen is what the terminal draws from what Wine's console wrote. A run that
 # has not ended after SUMPROD_BENCH_LIMIT seconds (default 60) is stopped: if
 # it had been typed its line, which may not have reached the program, it is
-# tried once more, saying so, and a second such run fails the benchmark;
-# otherwise it fails the benchmark at once. So does a run whose screen does
-# not end in the dialogue (the empty program's must stay blank).
+# tried once more, saying so, as is a run that Wine ended before the terminal
+# showed anything; a second such run fails the benchmark. A run stopped
+# otherwise fails it at once, and so does a run whose screen does not end in
+# the dialogue (the empty program's must stay blank).
 # Needs MinGW-w64, Wine and python3.
 #   bench/wine-terminal.sh [runs] exe...     (runs default 15)
 set -euo pipefail
@@ -133,9 +134,10 @@ def read_shown(terminal, wait):
         return b""
 
 
-class LineLost(Exception):
-    """A run typed its line at the prompt and then did not end in time: the
-    line may never have reached the program."""
+class NotReached(Exception):
+    """A run that may never have reached the program: typed its line at the
+    prompt, it did not end in time (the line may have been lost), or it
+    failed before the terminal showed anything (Wine, before the program)."""
 
 
 def one_run():
@@ -161,7 +163,7 @@ def one_run():
             report = (f"{exe}: a run did not end within {limit:g} s and was stopped"
                       f" (typed: {typed}); the terminal showed {shown[-200:]!r}")
             if typed:
-                raise LineLost(report)
+                raise NotReached(f"{report}; its typed line may not have reached the program")
             sys.exit(report)
         more = read_shown(terminal, 0.001)
         shown += more
@@ -179,6 +181,9 @@ def one_run():
     # The empty program leaves the screen blank; the others end in the dialogue.
     expected = DIALOGUE if reads else []
     shown_rows = rows if not expected else rows[-len(expected):]
+    if status != 0 and not shown:
+        raise NotReached(f"{exe}: a run ended with exit status {status} before the terminal"
+                         " showed anything, as Wine does where it fails before the program")
     if status != 0 or shown_rows != expected:
         sys.exit(f"{exe}: exit status {status}; the screen ends in {rows[-3:]},"
                  f" not {expected}; the terminal got {shown[-200:]!r}")
@@ -186,17 +191,17 @@ def one_run():
 
 
 def timed_run():
-    """One run's seconds, from a second run if the first one's line was lost."""
+    """One run's seconds, from a second run if the first one may not have
+    reached the program."""
     try:
         return one_run()
-    except LineLost as lost:
+    except NotReached as lost:
         first = lost
-    print(f"{first}; its typed line may not have reached the program,"
-          " so the run is tried once more", file=sys.stderr)
+    print(f"{first}, so the run is tried once more", file=sys.stderr)
     try:
         return one_run()
-    except LineLost as second:
-        sys.exit(f"{exe}: a run did not end after its line was typed, twice:\n"
+    except NotReached as second:
+        sys.exit(f"{exe}: a run may not have reached the program, twice:\n"
                  f"first run: {first}\nsecond run: {second}")
 
 
