@@ -1,84 +1,139 @@
 #!/usr/bin/env bash
-# Checks what users get, as packaging/README.md lists: the files naming the
-# version, the packages in build/packages and the programs inside them, and
-# the Debian source package and build they came from. Run after the test,
-# package and package-windows workflows. The verdicts are
-# in checks/verdicts.sh, and their tests in checks/verdicts.bats.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck disable=SC1091 # checked on its own
-. packaging/checks/verdicts.sh
+# Checks what users get of the version debian/changelog names: its three
+# packages in build/packages, as the test, package and package-windows
+# workflows leave them, and what each holds. Names every fault it finds.
+#   packaging/check-release.sh [folder of packages]
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+packages=$(realpath "${1:-build/packages}")
+version=$(dpkg-parsechangelog -S Version)
+deb=sumprod_${version}_amd64.deb tarball=sumprod-$version-Linux.tar.gz zip=sumprod-$version-win64.zip
+source_package=build/cpack/package/debian/sumprod_$version.dsc
+tested_exe=build/test/tests/windows-program/sumprod.exe
+export WINEPREFIX=$PWD/build/test/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 
-fail() {
-	printf 'check-release: %s\n' "$@" >&2
-	exit 1
+status=0
+problem() {
+	printf 'check-release: %s\n' "$*" >&2
+	status=1
 }
-packages=build/packages
-# Where the package workflow ran dpkg-buildpackage (packaging/cpack-dpkg.cmake).
-debian_build=build/cpack/package/debian
-windows_exe=build/test/tests/windows-program/sumprod.exe
 
-# What the check needs, all named in one go, each with what makes it,
-# before any tool has a chance to fail on it.
-mapfile -t missing < <(missing_tools lintian:lintian hardening-check:devscripts dpkg-deb:dpkg \
-	dpkg-buildflags:dpkg-dev dpkg-parsechangelog:dpkg-dev cmake:cmake python3:python3 wine:wine \
-	wineserver:wine wineboot:wine x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 \
-	x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 tar:tar gzip:gzip)
-[[ -f build/release/CMakeCache.txt ]] ||
-	missing+=("build/release, the release build: cmake --workflow --preset package")
-# The test programs, wherever the generator put them (a multi-configuration
-# one adds a folder for the configuration).
-dialogue_tests=$(find build/test/tests -maxdepth 2 -type f -name dialogue_tests -perm -u+x -print -quit 2>/dev/null) || true
-[[ -n $dialogue_tests ]] ||
-	missing+=("the test programs under build/test/tests: cmake --workflow --preset test")
-[[ -f $windows_exe && -d build/test/tests/wine-prefix ]] ||
-	missing+=("the Windows executable the Wine tests ran, and their Wine prefix: cmake --workflow --preset test, where MinGW-w64 and Wine are installed")
-if [[ -f build/release/CMakeCache.txt ]]; then
-	version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
-	for package in "sumprod-$version-Linux.tar.gz" "sumprod_${version}_amd64.deb"; do
-		[[ -f $packages/$package ]] || missing+=("$packages/$package: cmake --workflow --preset package")
-	done
-	[[ -f $packages/sumprod-$version-win64.zip ]] ||
-		missing+=("$packages/sumprod-$version-win64.zip: cmake --workflow --preset package-windows")
-	debian_cache=$(find "$debian_build/sumprod" -maxdepth 2 -path '*/obj-*/CMakeCache.txt' -print -quit 2>/dev/null) || true
-	[[ -f $debian_build/sumprod_$version.dsc && -n $debian_cache ]] ||
-		missing+=("the source package and the package build in $debian_build: cmake --workflow --preset package")
-else
-	missing+=("the packages in $packages: cmake --workflow --preset package, and cmake --workflow --preset package-windows")
+# A version names one set of packages: once its entry is released and
+# committed, nothing that goes into them may change without a new entry.
+shipped=(src CMakeLists.txt CMakePresets.json cmake man LICENSE debian packaging
+	':!packaging/*.sh' ':!packaging/README.md')
+if [[ $(dpkg-parsechangelog -S Distribution) != UNRELEASED &&
+	$(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
+	release=$(git log --reverse --format=%H -G "^sumprod \\(${version//./\\.}\\) [a-z-]+;" \
+		-- debian/changelog | head -n 1)
+	changed=$([[ -z $release ]] || { git diff --name-only "$release" -- "${shipped[@]}" &&
+		git ls-files --others --exclude-standard -- "${shipped[@]}"; })
+	[[ -z $changed ]] || problem "$version was released in commit ${release:0:12}, and these" \
+		"files of its packages have changed since: ${changed//$'\n'/ } (open a new entry: dch -i)"
 fi
-((${#missing[@]} == 0)) || fail "nothing is checked, since these are missing:" "${missing[@]/#/  }"
+
+for file in "$packages/$deb" "$packages/$tarball" "$packages/$zip" "$source_package" "$tested_exe"; do
+	[[ -f $file ]] || problem "$file is missing: run the test, package and package-windows workflows"
+done
+((status == 0)) || exit 1
 
 work=$(mktemp -d)
-export TMPDIR=$work # for the verdicts' folders, and lintian's caches
-# Never fails, so that the check's own verdict is the script's status: the
-# Wine server started below quits by itself a minute after its last program.
-wine_started=false
-cleanup() {
-	! $wine_started || wineserver -k 2>/dev/null || true
-	rm -rf "$work" || true
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+
+echo "== lintian on $deb and its source package"
+lintian --pedantic --display-info --display-experimental --color never \
+	--fail-on error,warning,info,pedantic,experimental "$packages/$deb" "$source_package" \
+	>"$work/lintian" 2>&1
+lintian_status=$?
+if ((lintian_status != 0)) || grep -qv 'running with root privileges' "$work/lintian"; then
+	cat "$work/lintian" >&2
+	problem "lintian reports the tags above (status $lintian_status)"
+fi
+
+echo "== the packages' files, their places and modes"
+listing() { # package: "package mode [owner] path" for each file
+	case $1 in
+	*.deb) dpkg-deb -c "$1" | awk -v p="$deb" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
+	*.tar.gz) tar -tvzf "$1" | awk -v p="$tarball" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
+	*.zip) zipinfo "$1" | awk -v p="$zip" '$1 ~ /^[-l]/ { print p, $1, $NF }' ;;
+	esac
 }
-trap cleanup EXIT
+expected=$(
+	LC_ALL=C sort <<-EOF
+		$deb -rwxr-xr-x root/root ./usr/bin/sumprod
+		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/changelog.gz
+		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/copyright
+		$deb -rw-r--r-- root/root ./usr/share/man/man1/sumprod.1.gz
+		$tarball -rwxr-xr-x 0/0 sumprod-$version-Linux/bin/sumprod
+		$tarball -rw-r--r-- 0/0 sumprod-$version-Linux/share/doc/sumprod/LICENSE
+		$tarball -rw-r--r-- 0/0 sumprod-$version-Linux/share/man/man1/sumprod.1
+		$zip -rwxr-xr-x sumprod.exe
+		$zip -rw-r--r-- LICENSE.txt
+		$zip -rw-r--r-- README.txt
+	EOF
+)
+found=$(for package in "$deb" "$tarball" "$zip"; do listing "$packages/$package"; done | LC_ALL=C sort)
+diff <(echo "$expected") <(echo "$found") >&2 ||
+	problem "the packages do not hold the files above (< expected, > found)"
+(cd "$packages" && ls -A) | LC_ALL=C sort | diff <(printf '%s\n%s.sha256\n' "$deb" "$deb" \
+	"$tarball" "$tarball" "$zip" "$zip" | LC_ALL=C sort) - >&2 ||
+	problem "$packages holds other files than this version's packages and their checksums"
+(cd "$packages" && sha256sum --quiet --strict -c ./*.sha256) || problem "a checksum does not match its package"
 
-echo "== the version, in the sources and in build/release ($version)"
-packaging/check-version.sh "$version" || fail "build/release is not the version the sources name"
-echo "== $packages, which holds this version's packages and their checksums alone"
-packages_folder "$packages" "$version" || fail "$packages is not as expected"
-echo "== $packages/sumprod-$version-Linux.tar.gz"
-tarball_right "$packages/sumprod-$version-Linux.tar.gz" "$version" "$dialogue_tests" ||
-	fail "the tarball is not as expected"
-echo "== the Debian source package, $debian_build/sumprod_$version.dsc"
-licence_agrees debian/copyright LICENSE || fail "debian/copyright does not say what LICENSE says"
-lintian_clean "$debian_build/sumprod_$version.dsc" || fail "the source package is not as expected"
-echo "== the flags of its build, in $debian_cache"
-hardened_build "$debian_cache" || fail "the Debian package was not built with every hardening flag"
-echo "== $packages/sumprod_${version}_amd64.deb"
-deb_right "$packages/sumprod_${version}_amd64.deb" "$dialogue_tests" ||
-	fail "the Debian package is not as expected"
-echo "== $packages/sumprod-$version-win64.zip"
-export WINEPREFIX=$PWD/build/test/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-wine_started=true
-tests/start-wine.sh wineserver wineboot "$work/wine-start.log"
-zip_right "$PWD/$packages/sumprod-$version-win64.zip" "$windows_exe" "$version" "$dialogue_tests" "$PWD" ||
-	fail "the zip is not as expected"
+mkdir "$work/deb" "$work/tarball" "$work/zip"
+{ dpkg-deb -x "$packages/$deb" "$work/deb" &&
+	tar -xzf "$packages/$tarball" -C "$work/tarball" --strip-components=1 &&
+	unzip -q "$packages/$zip" -d "$work/zip"; } || problem "the packages cannot be unpacked"
 
-echo "check-release: all packages are as expected"
+echo "== hardening-check on each Linux program"
+for program in deb/usr/bin/sumprod tarball/bin/sumprod; do
+	hardening-check --quiet --nocfprotection "$work/$program" >&2 || problem "$program is not hardened"
+done
+
+echo "== the licence, as LICENSE says it"
+expected=$(sed -n 's/^Copyright (c) /Copyright: /p' LICENSE && echo "License: Expat" &&
+	sed '1,/^Copyright (c) /d' LICENSE | sed '1{/^$/d}; s/^$/./; s/^/ /')
+found=$(grep -m 1 '^Copyright: ' "$work/deb/usr/share/doc/sumprod/copyright" &&
+	awk 'BEGIN { RS = "" } END { print }' "$work/deb/usr/share/doc/sumprod/copyright")
+[[ $found == "$expected" ]] || problem "the Debian package's copyright does not hold LICENSE's holder and text"
+cmp LICENSE "$work/tarball/share/doc/sumprod/LICENSE" || problem "the tarball's LICENSE is not LICENSE"
+tr -d '\r' <"$work/zip/LICENSE.txt" | cmp LICENSE - || problem "the zip's LICENSE.txt is not LICENSE"
+
+echo "== the zip's sumprod.exe, as tested, and its texts for Windows"
+cmp "$tested_exe" "$work/zip/sumprod.exe" || problem "the zip's sumprod.exe is not the one the Wine tests ran"
+for text in LICENSE.txt README.txt; do
+	{ ! grep -q $'[^\r]$\|^$' "$work/zip/$text" && [[ $(tail -c 2 "$work/zip/$text") == $'\r' ]]; } ||
+		problem "the zip's $text has lines that do not end in CR LF"
+done
+
+echo "== each program's dialogue"
+# Input, exit status, and the result lines after both prompts.
+cases=(
+	'3 4\n' 0 'sum = 7\nMulti of SUM = 12\n'
+	'2147483647 1\n' 0 'sum = -2147483648\nMulti of SUM = 2147483647\n'
+	'12abc\n' 1 'sum = 12\nMulti of SUM = 0\n'
+)
+dialogue() { # line end, command...
+	local line_end=$1 i got
+	shift
+	for ((i = 0; i < ${#cases[@]}; i += 3)); do
+		# Wine can fail before the program starts: tried once more then.
+		for _ in 1 2; do
+			# shellcheck disable=SC2059 # the cases are formats
+			printf "${cases[i]}" | "$@" >"$work/output"
+			got=$?
+			[[ -s $work/output ]] && break
+		done
+		# shellcheck disable=SC2059
+		printf "Enter Number1 : Enter Number2 : ${cases[i + 2]//\\n/$line_end\\n}" >"$work/expected"
+		{ cmp -s "$work/expected" "$work/output" && [[ $got == "${cases[i + 1]}" ]]; } ||
+			problem "$* given '${cases[i]}' wrote '$(cat -A "$work/output")' and exited $got"
+	done
+}
+dialogue '' "$work/deb/usr/bin/sumprod"
+dialogue '' "$work/tarball/bin/sumprod"
+tests/start-wine.sh wineserver wineboot "$work/wine.log" || problem "Wine cannot start"
+dialogue '\r' wine "$work/zip/sumprod.exe"
+
+((status == 0)) && echo "check-release: the packages of $version are as expected"
+exit "$status"

@@ -1,19 +1,21 @@
 # Read by CPack for each kind of package it makes. Every time in a package
-# is SOURCE_DATE_EPOCH: as set when CPack runs, or else as worked out when
-# the build was configured.
-if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: $ENV{SOURCE_DATE_EPOCH}")
-endif()
+# is SOURCE_DATE_EPOCH, as the reproducible-builds convention has it, or
+# else the date of debian/changelog's top entry, as Debian's own package
+# builds take it: not the time of a git commit, which a source archive does
+# not carry.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  if(NOT "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "No time for the packages' entries, and none is made up:"
-      " SOURCE_DATE_EPOCH is unset, and dpkg-parsechangelog could not read"
-      " debian/changelog's date when the build was configured. Set SOURCE_DATE_EPOCH, or"
-      " install dpkg-parsechangelog (Debian: apt-get install dpkg-dev) and configure again.")
+  find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+  if(NOT DPKG_PARSECHANGELOG)
+    message(FATAL_ERROR "No time for the packages' entries: set SOURCE_DATE_EPOCH, or install"
+      " dpkg-parsechangelog (Debian: apt-get install dpkg-dev) to take debian/changelog's")
   endif()
-  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_SUMPROD_SOURCE_DATE_EPOCH}")
-  # dpkg-buildpackage reads the changelog's itself, as it stands then.
-  set(CPACK_SUMPROD_SOURCE_DATE_IS_OURS ON)
+  execute_process(
+    COMMAND ${DPKG_PARSECHANGELOG} -l ${CPACK_SUMPROD_SOURCE_DIR}/debian/changelog -S Timestamp
+    OUTPUT_VARIABLE changelog_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(ENV{SOURCE_DATE_EPOCH} "${changelog_time}")
+endif()
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: $ENV{SOURCE_DATE_EPOCH}")
 endif()
 
 # What goes in each package. The archives take what a plain install takes;

@@ -7,7 +7,7 @@
 # (build/packages) with its checksum, as CPack writes them. The -dbgsym
 # package, the .buildinfo and the .changes stay in the work folder, with the
 # build's log and its CMake cache.
-foreach(tool IN ITEMS dpkg-source dpkg-parsechangelog dpkg-buildpackage)
+foreach(tool IN ITEMS dpkg-source dpkg-buildpackage)
   string(REPLACE "-" "_" variable "${tool}")
   find_program(${variable} ${tool})
   if(NOT ${variable})
@@ -18,11 +18,6 @@ endforeach()
 set(work "${CPACK_PACKAGE_DIRECTORY}/debian")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
-# dpkg-source and dpkg-buildpackage take the changelog's time, unless the
-# builder set SOURCE_DATE_EPOCH for the packaging itself.
-if(CPACK_SUMPROD_SOURCE_DATE_IS_OURS)
-  unset(ENV{SOURCE_DATE_EPOCH})
-endif()
 # The source package, as an archive would take it (debian/source/options
 # leaves out build/ and version control), unpacked again to be built.
 execute_process(COMMAND ${dpkg_source} --build "${CPACK_SUMPROD_SOURCE_DIR}"
@@ -37,17 +32,9 @@ execute_process(COMMAND ${dpkg_source} --extract "${dsc}" "${work}/${CPACK_PACKA
   WORKING_DIRECTORY "${work}" OUTPUT_FILE "${work}/source.log" ERROR_FILE "${work}/source.log"
   COMMAND_ERROR_IS_FATAL ANY)
 # The unpacked files have the tree's times, and dh keeps those older than
-# the time it stamps the package with: debian/copyright's would be the time
-# it was last written in this tree, where that came before the release.
-# Each takes the package's time, as in a clone made after the release.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(package_time "$ENV{SOURCE_DATE_EPOCH}")
-else()
-  execute_process(COMMAND ${dpkg_parsechangelog} -S Timestamp
-    WORKING_DIRECTORY "${work}/${CPACK_PACKAGE_NAME}" OUTPUT_VARIABLE package_time
-    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
-execute_process(COMMAND find "${work}/${CPACK_PACKAGE_NAME}" -exec touch -h -d "@${package_time}" {} +
+# the time it stamps the package with (debian/copyright's, in a tree
+# released after its last change): each takes the package's time.
+execute_process(COMMAND find "${work}/${CPACK_PACKAGE_NAME}" -exec touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" {} +
   COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "dpkg-buildpackage -b -us -uc in ${work}/${CPACK_PACKAGE_NAME}, logged in ${work}/build.log")
 execute_process(COMMAND ${dpkg_buildpackage} -b -us -uc

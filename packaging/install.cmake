@@ -4,7 +4,6 @@
 #   ZIP  program, license             sumprod.exe, LICENSE.txt, README.txt
 # The Debian package is made by debian/rules, from this same install.
 include(GNUInstallDirs)
-include(${PROJECT_SOURCE_DIR}/packaging/source-date.cmake)
 
 if(WIN32)
   install(TARGETS sumprod RUNTIME DESTINATION . COMPONENT program)
@@ -25,10 +24,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ask for two whole numbers and write their
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-components.cmake)
-# The same sources give the same packages: see packaging/source-date.cmake.
-# Quoted: an empty value must stay set, or the guard in cpack-components.cmake
-# would not see it.
-set(CPACK_SUMPROD_SOURCE_DATE_EPOCH "${SUMPROD_SOURCE_DATE_EPOCH}")
 set(CPACK_SUMPROD_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-one-version.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-reproducible.cmake)

@@ -35,9 +35,9 @@ add_dependencies(terminal_tests sumprod_windows)
 add_test(NAME windows.executable
   COMMAND ${CMAKE_COMMAND} -D OBJDUMP=${MINGW_OBJDUMP} -D WINDRES=${MINGW_WINDRES}
     -D VERSION=${PROJECT_VERSION} -D EXE=${windows_exe}
-    -P ${PROJECT_SOURCE_DIR}/packaging/checks/windows_exe.cmake)
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable.cmake)
 add_test(NAME windows.manifest
-  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/checks/manifest.py ${windows_exe}
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest.py ${windows_exe}
     ${PROJECT_VERSION})
 
 # A prefix of its own in the build folder, with Wine's own messages off and

@@ -5,7 +5,7 @@
 # runtime's would make it several times larger), and carries its version
 # resource. Its
 # manifest is manifest.py's to check.
-#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P windows_exe.cmake
+#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P executable.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Stops with the message unless the text matches the regular expression.
