@@ -9,7 +9,7 @@ systems. Windows will not start a program whose manifest is not well-formed
 XML ("side-by-side configuration is incorrect"), and it ignores elements in
 a namespace it does not know, such as a misspelt one.
 
-    manifest.py EXE VERSION      (VERSION as project() has it: 1.0.1)
+    manifest.py EXE VERSION      (VERSION as project() has it: three numbers)
 """
 import struct
 import sys
