@@ -45,8 +45,19 @@ def blocks(page, text):
 
 
 def run(command, answers, windows):
-    done = subprocess.run(command, input=answers.encode(), capture_output=True, timeout=60)
-    output = done.stdout.decode()
+    # Wine can fail, or hang, before the program runs, whose first act is to
+    # write: such a run is tried once more, as the tests' harness does.
+    for attempt in (1, 2):
+        try:
+            done = subprocess.run(command, input=answers.encode(), capture_output=True, timeout=60)
+            output, errors, status = done.stdout, done.stderr, f"status {done.returncode}"
+        except subprocess.TimeoutExpired as expired:
+            output, errors, status = expired.stdout or b"", expired.stderr or b"", "no end in 60 s"
+        if output or not windows:
+            break
+        again = "so the run is tried again" if attempt == 1 else "again"
+        print(f"Wine ended before the program ran, {again} ({status}):\n{errors.decode(errors='replace')}")
+    output = output.decode()
     return output.replace("\r\n", "\n") if windows else output
 
 
