@@ -4,8 +4,8 @@
 # workflows leave them, and what each holds. Names every fault it finds.
 #   packaging/check-release.sh [folder of packages]
 set -uo pipefail
+packages=$(realpath -m "${1:-$(dirname "$0")/../build/packages}")
 cd "$(dirname "$0")/.." || exit 1
-packages=$(realpath "${1:-build/packages}")
 version=$(dpkg-parsechangelog -S Version)
 deb=sumprod_${version}_amd64.deb tarball=sumprod-$version-Linux.tar.gz zip=sumprod-$version-win64.zip
 source_package=build/cpack/package/debian/sumprod_$version.dsc
