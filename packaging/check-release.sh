@@ -18,18 +18,23 @@ problem() {
 	status=1
 }
 
-# A version names one set of packages: once its entry is released and
-# committed, nothing that goes into them may change without a new entry.
+# In a tree with its own history: the version's one home is debian/changelog,
+# which every other file takes it from; and a version names one set of
+# packages, so that once its entry is released and committed, nothing that
+# goes into them may change without a new entry.
 shipped=(src CMakeLists.txt CMakePresets.json cmake man LICENSE debian packaging
 	':!packaging/*.sh' ':!packaging/README.md')
-if [[ $(dpkg-parsechangelog -S Distribution) != UNRELEASED &&
-	$(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
-	release=$(git log --reverse --format=%H -G "^sumprod \\(${version//./\\.}\\) [a-z-]+;" \
-		-- debian/changelog | head -n 1)
-	changed=$([[ -z $release ]] || { git diff --name-only "$release" -- "${shipped[@]}" &&
-		git ls-files --others --exclude-standard -- "${shipped[@]}"; })
-	[[ -z $changed ]] || problem "$version was released in commit ${release:0:12}, and these" \
-		"files of its packages have changed since: ${changed//$'\n'/ } (open a new entry: dch -i)"
+if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
+	! git grep -n -w -F "$version" -- ':!debian/changelog' >&2 ||
+		problem "the files above name $version, which only debian/changelog may name"
+	if [[ $(dpkg-parsechangelog -S Distribution) != UNRELEASED ]]; then
+		release=$(git log --reverse --format=%H -G "^sumprod \\(${version//./\\.}\\) [a-z-]+;" \
+			-- debian/changelog | head -n 1)
+		changed=$([[ -z $release ]] || { git diff --name-only "$release" -- "${shipped[@]}" &&
+			git ls-files --others --exclude-standard -- "${shipped[@]}"; })
+		[[ -z $changed ]] || problem "$version was released in commit ${release:0:12}, and these" \
+			"files of its packages have changed since: ${changed//$'\n'/ } (open a new entry: dch -i)"
+	fi
 fi
 
 for file in "$packages/$deb" "$packages/$tarball" "$packages/$zip" "$source_package" "$tested_exe"; do
@@ -53,13 +58,17 @@ fi
 echo "== the packages' files, their places and modes"
 listing() { # package: "package mode [owner] path" for each file
 	case $1 in
-	*.deb) dpkg-deb -c "$1" | awk -v p="$deb" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
+	*.deb)
+		dpkg-deb -c "$1" | awk -v p="$deb" '$1 !~ /^d/ { print p, $1, $2, $6 }'
+		echo "$deb Depends: $(dpkg-deb -f "$1" Depends)"
+		;;
 	*.tar.gz) tar -tvzf "$1" | awk -v p="$tarball" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
 	*.zip) zipinfo "$1" | awk -v p="$zip" '$1 ~ /^[-l]/ { print p, $1, $NF }' ;;
 	esac
 }
 expected=$(
 	LC_ALL=C sort <<-EOF
+		$deb Depends: libc6 (>= 2.34)
 		$deb -rwxr-xr-x root/root ./usr/bin/sumprod
 		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/changelog.gz
 		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/copyright
@@ -78,7 +87,12 @@ diff <(echo "$expected") <(echo "$found") >&2 ||
 (cd "$packages" && ls -A) | LC_ALL=C sort | diff <(printf '%s\n%s.sha256\n' "$deb" "$deb" \
 	"$tarball" "$tarball" "$zip" "$zip" | LC_ALL=C sort) - >&2 ||
 	problem "$packages holds other files than this version's packages and their checksums"
-(cd "$packages" && sha256sum --quiet --strict -c ./*.sha256) || problem "a checksum does not match its package"
+# What they hold is judged only where they hold what they should.
+((status == 0)) || exit 1
+for package in "$deb" "$tarball" "$zip"; do
+	[[ $(cat "$packages/$package.sha256") == "$(cd "$packages" && sha256sum "$package")" ]] ||
+		problem "$package.sha256 is not the line that sha256sum $package writes"
+done
 
 mkdir "$work/deb" "$work/tarball" "$work/zip"
 { dpkg-deb -x "$packages/$deb" "$work/deb" &&

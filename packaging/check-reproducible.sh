@@ -6,10 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-	tail -n 60 "$1" >&2
-	echo "check-reproducible: $2 (the end of its log above)" >&2
+fail() { # log message: the work folder is kept, for its log and what differs
+	echo "check-reproducible: $2: see $1" >&2
 	exit 1
 }
 
@@ -24,7 +22,7 @@ else
 	tar -c --exclude=./build . | tar -x -C "$work/sumprod"
 fi
 
-echo "check-reproducible: reprotest does not vary the user and group, which needs sudo"
+echo "check-reproducible: reprotest does not vary the user and group, which needs users set aside for it"
 vary=+all,-user_group
 skip=()
 if ! { : <>/dev/fuse; } 2>/dev/null || ! command -v disorderfs >/dev/null; then
@@ -46,4 +44,5 @@ build='cmake --preset release && cmake --build --preset release && cpack --prese
 	>"$work/reprotest.log" 2>&1 || fail "$work/reprotest.log" "reprotest finds the tarball or the zip not reproducible"
 grep -c '^[0-9a-f]\{64\}  \./build/packages/' "$work/reprotest.log" | grep -qx 4 ||
 	fail "$work/reprotest.log" "reprotest did not compare the tarball, the zip and their checksums"
+rm -rf "$work"
 echo "check-reproducible: the packages are the same when built again"

@@ -75,7 +75,7 @@ rezip() {
 	printf '%064d  %s\n' 0 "$zip" >"$packages/$zip.sha256"
 	run packaging/check-release.sh "$packages"
 	echo "$output"
-	[[ $status -eq 1 && $output == *"$zip: FAILED"* ]]
+	[[ $status -eq 1 && $output == *"$zip.sha256 is not the line that sha256sum $zip writes"* ]]
 }
 
 @test "check-release: rejects a release whose packaged files changed after it" {
@@ -102,5 +102,6 @@ rezip() {
 		>>"$tree/debian/rules"
 	run "$tree/packaging/check-reproducible.sh"
 	echo "$output"
-	[[ $status -eq 1 && $output == *"built"* && $output == *"debrepro finds the Debian package not reproducible"* ]]
+	[[ $status -eq 1 && $output =~ "debrepro finds the Debian package not reproducible: see "([^ ]+) ]]
+	grep -q 'usr/share/doc/sumprod/built' "${BASH_REMATCH[1]}"
 }

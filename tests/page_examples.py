@@ -32,7 +32,9 @@ def blocks(page, text):
         return re.findall(r"^```\n(.*?)^```$", text, re.M | re.S)
     if page.endswith(".1"):
         found = re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed$", text, re.M | re.S)
-        # The roff escapes the examples use.
+        # The roff escapes the examples use, as a reader sees them; any other
+        # escape is shown as such, so that its example cannot pass.
+        found = [re.sub(r"\\([^e&-])", r"<roff escape \\\1>", b) for b in found]
         return [b.replace("\\e", "\\").replace("\\-", "-").replace("\\&", "") for b in found]
     found, current = [], None
     for line in text.splitlines():
@@ -102,6 +104,8 @@ def main():
         else:
             continue
         checked += 1
+        if "<roff escape " in block:
+            same, shown = False, "(a reader sees the roff escape otherwise)\n"
         if not same:
             failed += 1
             print(f"{page}: the example\n{block}is not what the program gives:\n{shown}")

@@ -34,7 +34,7 @@ add_dependencies(terminal_tests sumprod_windows)
 
 add_test(NAME windows.executable
   COMMAND ${CMAKE_COMMAND} -D OBJDUMP=${MINGW_OBJDUMP} -D WINDRES=${MINGW_WINDRES}
-    -D VERSION=${PROJECT_VERSION} -D EXE=${windows_exe}
+    -D VERSION=${PROJECT_VERSION} -D "COPYRIGHT=${SUMPROD_COPYRIGHT}" -D EXE=${windows_exe}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable.cmake)
 add_test(NAME windows.manifest
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest.py ${windows_exe}

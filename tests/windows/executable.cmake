@@ -2,10 +2,10 @@
 # at a random address (ASLR, high entropy) with no code run from data (NX),
 # that needs no DLL beyond those that ship with Windows, imports nothing that
 # starts another program or a shell, carries no debug sections (the MinGW
-# runtime's would make it several times larger), and carries its version
-# resource. Its
-# manifest is manifest.py's to check.
-#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D EXE=... -P executable.cmake
+# runtime's would make it several times larger), asks for no later Windows
+# than there is, and carries its version resource. Its manifest is
+# manifest.py's to check.
+#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D COPYRIGHT=... -D EXE=... -P executable.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Stops with the message unless the text matches the regular expression.
@@ -28,6 +28,12 @@ require("${headers}" "Subsystem[ \t]+00000003"
 execute_process(COMMAND ${OBJDUMP} -h ${EXE} OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
 if(sections MATCHES "[ \t](\\.debug[_a-z]*)")
   message(FATAL_ERROR "not stripped: it has a ${CMAKE_MATCH_1} section")
+endif()
+
+# Windows starts no program that asks for a later Windows than its own, and
+# 10 is the last version of the subsystem.
+if(NOT headers MATCHES "MajorSubsystemVersion[ \t]+([0-9]+)\n" OR CMAKE_MATCH_1 GREATER 10)
+  message(FATAL_ERROR "asks for subsystem version ${CMAKE_MATCH_1}, which no Windows is")
 endif()
 
 # DllCharacteristics: the value, then the name of each flag on a line of its own.
@@ -80,12 +86,15 @@ foreach(field IN ITEMS FILEVERSION PRODUCTVERSION)
   require("${resources}" "\n ${field} ${numeric_version}\n"
     "no version resource with ${field} ${numeric_version}")
 endforeach()
+require("${resources}" "VALUE \"FileDescription\", \".+\"\n" "the version resource has no FileDescription")
 foreach(expected IN ITEMS "FileVersion|${VERSION}" "ProductVersion|${VERSION}"
-    "ProductName|sumprod" "OriginalFilename|sumprod.exe" "FileDescription|.+" "LegalCopyright|Copyright .+")
+    "ProductName|sumprod" "OriginalFilename|sumprod.exe" "LegalCopyright|${COPYRIGHT}")
   string(REPLACE "|" ";" expected "${expected}")
   list(GET expected 0 key)
   list(GET expected 1 value)
-  require("${resources}" "VALUE \"${key}\", \"${value}\"\n"
-    "the version resource has no ${key} \"${value}\"")
+  string(FIND "${resources}" "VALUE \"${key}\", \"${value}\"\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the version resource has no ${key} \"${value}\"")
+  endif()
 endforeach()
 

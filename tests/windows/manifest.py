@@ -26,13 +26,11 @@ KNOWN_OS = {
     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
 }
-# The elements an assembly may hold, by namespace.
-ASSEMBLY_CHILDREN = {
-    ASM_V1: {"assemblyIdentity", "description", "dependency", "file", "noInherit",
-             "noInheritable", "comInterfaceExternalProxyStub", "windowClass"},
-    ASM_V3: {"trustInfo", "application"},
-    COMPATIBILITY: {"compatibility"},
-}
+# The elements the assembly holds, and no other: Windows ignores one in a
+# namespace it does not know, such as a misspelt one, and will not start a
+# program whose dependency it cannot find.
+ASSEMBLY_CHILDREN = {f"{{{ASM_V1}}}assemblyIdentity", f"{{{ASM_V1}}}description",
+                     f"{{{ASM_V3}}}trustInfo", f"{{{COMPATIBILITY}}}compatibility"}
 
 
 def fail(message):
@@ -97,10 +95,8 @@ def check(manifest, version):
         fail(f"the root is {assembly.tag} with manifestVersion {assembly.get('manifestVersion')},"
              f" not {{{ASM_V1}}}assembly with 1.0")
     for child in assembly:
-        namespace, _, name = child.tag[1:].partition("}")
-        if name not in ASSEMBLY_CHILDREN.get(namespace, ()):
-            fail(f"the assembly holds {child.tag}, which no schema of Windows' knows"
-                 " (a misspelt name or namespace is ignored)")
+        if child.tag not in ASSEMBLY_CHILDREN:
+            fail(f"the assembly holds {child.tag}, not only {sorted(ASSEMBLY_CHILDREN)}")
 
     identity = only(assembly, f"{{{ASM_V1}}}assemblyIdentity", "assemblyIdentity")
     four_parts = version + ".0"
