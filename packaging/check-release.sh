@@ -82,13 +82,15 @@ expected=$(
 	EOF
 )
 found=$(for package in "$deb" "$tarball" "$zip"; do listing "$packages/$package"; done | LC_ALL=C sort)
-diff <(echo "$expected") <(echo "$found") >&2 ||
-	problem "the packages do not hold the files above (< expected, > found)"
+wrong_files=false
+diff <(echo "$expected") <(echo "$found") >&2 || wrong_files=true
 (cd "$packages" && ls -A) | LC_ALL=C sort | diff <(printf '%s\n%s.sha256\n' "$deb" "$deb" \
-	"$tarball" "$tarball" "$zip" "$zip" | LC_ALL=C sort) - >&2 ||
-	problem "$packages holds other files than this version's packages and their checksums"
-# What they hold is judged only where they hold what they should.
-((status == 0)) || exit 1
+	"$tarball" "$tarball" "$zip" "$zip" | LC_ALL=C sort) - >&2 || wrong_files=true
+# What the files hold is judged only where they are the files they should be.
+if $wrong_files; then
+	problem "the packages, or $packages, do not hold the files above (< expected, > found)"
+	exit 1
+fi
 for package in "$deb" "$tarball" "$zip"; do
 	[[ $(cat "$packages/$package.sha256") == "$(cd "$packages" && sha256sum "$package")" ]] ||
 		problem "$package.sha256 is not the line that sha256sum $package writes"

@@ -34,7 +34,8 @@ rezip() {
 	rm "$unpacked/usr/share/man/man1/sumprod.1.gz"
 	dpkg-deb --root-owner-group -b "$unpacked" "$packages/$deb"
 	checked
-	[[ $status -eq 1 && $output == *"< $deb -rw-r--r-- root/root ./usr/share/man/man1/sumprod.1.gz"* ]]
+	[[ $status -eq 1 && $output == *"< $deb -rw-r--r-- root/root ./usr/share/man/man1/sumprod.1.gz"* &&
+		$output == *"do not hold the files above"* ]]
 }
 
 @test "check-release: rejects a .deb whose copyright is not LICENSE's" {
