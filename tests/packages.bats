@@ -50,7 +50,8 @@ rezip() {
 	tar -xzf "$packages/$tarball" -C "$unpacked"
 	c++ -std=c++20 -O2 -U_FORTIFY_SOURCE -fno-stack-protector -Wl,-z,lazy src/main.cpp \
 		-o "$unpacked/sumprod-$version-Linux/bin/sumprod"
-	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner "sumprod-$version-Linux"
+	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+		"sumprod-$version-Linux"
 	checked
 	[[ $status -eq 1 && $output == *"tarball/bin/sumprod is not hardened"* ]]
 }
