@@ -101,6 +101,8 @@ def main():
             same, shown = check_session(block, command, windows)
         elif block.startswith("$ ") and not windows:
             same, shown = check_shell(block, command)
+        elif "Enter Number" in block and not block.startswith("$ "):
+            same, shown = False, "(an example that begins with neither the first prompt nor \"$ \")\n"
         else:
             continue
         checked += 1

@@ -38,5 +38,11 @@ int main(int argc, char **argv)
 	}
 	// Wine's own start-up takes a good part of a second, and more on a busy machine.
 	child::hang_limit = std::chrono::seconds(program::windows ? 30 : 5);
-	return RUN_ALL_TESTS();
+	const int status = RUN_ALL_TESTS();
+	// A filter that selects no test would pass otherwise.
+	if (testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+		std::fprintf(stderr, "%s: no test matches the filter\n", argv[0]);
+		return EXIT_FAILURE;
+	}
+	return status;
 }
