@@ -54,6 +54,8 @@ if ((lintian_status != 0)) || grep -qv 'running with root privileges' "$work/lin
 	cat "$work/lintian" >&2
 	problem "lintian reports the tags above (status $lintian_status)"
 fi
+grep -q '^100% tests passed' "${source_package%/*}/build.log" ||
+	problem "the build of $deb ran no tests, or not all passed: see ${source_package%/*}/build.log"
 
 echo "== the packages' files, their places and modes"
 listing() { # package: "package mode [owner] path" for each file

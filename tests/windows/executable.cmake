@@ -31,9 +31,12 @@ if(sections MATCHES "[ \t](\\.debug[_a-z]*)")
 endif()
 
 # Windows starts no program that asks for a later Windows than its own, and
-# 10 is the last version of the subsystem.
-if(NOT headers MATCHES "MajorSubsystemVersion[ \t]+([0-9]+)\n" OR CMAKE_MATCH_1 GREATER 10)
-  message(FATAL_ERROR "asks for subsystem version ${CMAKE_MATCH_1}, which no Windows is")
+# 10.0 is the last version of the subsystem.
+if(NOT headers MATCHES "MajorSubsystemVersion[ \t]+([0-9]+)\nMinorSubsystemVersion[ \t]+([0-9]+)\n")
+  message(FATAL_ERROR "no subsystem version in the PE header")
+endif()
+if("${CMAKE_MATCH_1}.${CMAKE_MATCH_2}" VERSION_GREATER 10.0)
+  message(FATAL_ERROR "asks for subsystem version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}, which no Windows is")
 endif()
 
 # DllCharacteristics: the value, then the name of each flag on a line of its own.
@@ -80,6 +83,21 @@ endforeach()
 execute_process(COMMAND ${WINDRES} -i ${EXE} -O rc OUTPUT_VARIABLE resources RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot read the resources of ${EXE}: ${result}")
+endif()
+# Windows shows the strings of the block that the translation names:
+# language and code page, four hexadecimal digits each.
+if(NOT resources MATCHES "BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"([0-9A-Fa-f]+)\"\n")
+  message(FATAL_ERROR "the version resource has no block of strings")
+endif()
+string(TOUPPER "${CMAKE_MATCH_1}" block)
+if(NOT resources MATCHES "VALUE \"Translation\", (0x[0-9a-f]+), ([0-9]+)\n")
+  message(FATAL_ERROR "the version resource has no translation")
+endif()
+math(EXPR translation "(${CMAKE_MATCH_1} << 16) + ${CMAKE_MATCH_2} + 0x100000000" OUTPUT_FORMAT HEXADECIMAL)
+string(SUBSTRING "${translation}" 3 8 translation)
+string(TOUPPER "${translation}" translation)
+if(NOT block STREQUAL translation)
+  message(FATAL_ERROR "the version resource's strings are in block ${block}, its translation names ${translation}")
 endif()
 string(REPLACE "." ", " numeric_version "${VERSION}, 0")
 foreach(field IN ITEMS FILEVERSION PRODUCTVERSION)
