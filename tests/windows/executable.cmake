@@ -3,8 +3,8 @@
 # that needs no DLL beyond those that ship with Windows, imports nothing that
 # starts another program or a shell, carries no debug sections (the MinGW
 # runtime's would make it several times larger), asks for no later Windows
-# than there is, and carries its version resource. Its manifest is
-# manifest.py's to check.
+# than there is, and carries its version resource, in the block of strings
+# that Windows reads. Its manifest is manifest.py's to check.
 #   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D COPYRIGHT=... -D EXE=... -P executable.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -93,7 +93,8 @@ string(TOUPPER "${CMAKE_MATCH_1}" block)
 if(NOT resources MATCHES "VALUE \"Translation\", (0x[0-9a-f]+), ([0-9]+)\n")
   message(FATAL_ERROR "the version resource has no translation")
 endif()
-math(EXPR translation "(${CMAKE_MATCH_1} << 16) + ${CMAKE_MATCH_2} + 0x100000000" OUTPUT_FORMAT HEXADECIMAL)
+# A ninth digit, dropped after, keeps the leading zeros that math drops.
+math(EXPR translation "0x100000000 + (${CMAKE_MATCH_1} << 16) + ${CMAKE_MATCH_2}" OUTPUT_FORMAT HEXADECIMAL)
 string(SUBSTRING "${translation}" 3 8 translation)
 string(TOUPPER "${translation}" translation)
 if(NOT block STREQUAL translation)
