@@ -16,8 +16,7 @@ holders=$(for descriptor in /proc/[0-9]*/fd/*; do
 	process=${descriptor%/fd/*}
 	tr '\0' ' ' <"$process/cmdline" 2>/dev/null && echo "(${process#/proc/})"
 done | sort -u)
-"$wineserver" -k 2>/dev/null
-"$wineserver" -w
+sh "${start_wine%/*}/stop-wine.sh" "$wineserver" || exit 1
 [ -z "$holders" ] && exit 0
 echo "these processes, left running by start-wine.sh, hold its caller's descriptors open:"
 printf "%s\n" "$holders"

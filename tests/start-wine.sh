@@ -5,6 +5,9 @@
 # The server that made a new prefix is stopped once it is done: under it,
 # each console program on a terminal waited seconds before it could read.
 wineserver=$1 wineboot=$2 log=$3
+# Wine's menu builder, run when a prefix is made or updated, would write
+# menus, desktop entries and file types into the user's HOME.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 # The server and services outlive this script, and would otherwise keep
 # the descriptors its caller gave it: a caller waiting for the end of one
 # (bats, for its descriptor 3) would wait for as long as they run. Those

@@ -34,7 +34,8 @@ add_dependencies(terminal_tests sumprod_windows)
 
 add_test(NAME windows.executable
   COMMAND ${CMAKE_COMMAND} -D OBJDUMP=${MINGW_OBJDUMP} -D WINDRES=${MINGW_WINDRES}
-    -D VERSION=${PROJECT_VERSION} -D "COPYRIGHT=${SUMPROD_COPYRIGHT}" -D EXE=${windows_exe}
+    -D VERSION=${PROJECT_VERSION} -D "DESCRIPTION=${PROJECT_DESCRIPTION}"
+    -D "COPYRIGHT=${SUMPROD_COPYRIGHT}" -D EXE=${windows_exe}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable.cmake)
 add_test(NAME windows.manifest
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest.py ${windows_exe}
@@ -53,10 +54,7 @@ set(wine_env env
 add_test(NAME wine.start
   COMMAND ${wine_env} sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.sh
     ${WINESERVER} ${WINEBOOT} ${CMAKE_CURRENT_BINARY_DIR}/wine-start.log)
-# Stops the server, or finds none left (-k fails then): either way, -w
-# returns once no server of the prefix runs.
-add_test(NAME wine.stop COMMAND ${wine_env} sh -c "\"$0\" -k 2>/dev/null; exec \"$0\" -w"
-  ${WINESERVER})
+add_test(NAME wine.stop COMMAND ${wine_env} sh ${CMAKE_CURRENT_SOURCE_DIR}/stop-wine.sh ${WINESERVER})
 # Its own prefix, since start-wine.sh stops any server of the one it is given.
 add_test(NAME wine.start.descriptors
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine-descriptors.sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.sh
