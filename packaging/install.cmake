@@ -20,7 +20,6 @@ else()
 endif()
 
 set(CPACK_PACKAGE_VENDOR "the sumprod authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ask for two whole numbers and write their sum and product")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-components.cmake)
