@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what users get of the version debian/changelog names: its three
 # packages in build/packages, as the test, package and package-windows
-# workflows leave them, and what each holds. Names every fault it finds.
+# workflows leave them, what each holds, and what the pages say of them.
+# Names every fault it finds.
 #   packaging/check-release.sh [folder of packages]
 set -uo pipefail
 packages=$(realpath -m "${1:-$(dirname "$0")/../build/packages}")
@@ -37,16 +38,45 @@ if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
 	fi
 fi
 
+# The GNU C library that README.md tells users of the tarball they need,
+# which the programs must need and the .deb depend on.
+glibc=$(sed -n 's/.*GNU C library \([0-9][0-9.]*\) or later.*/\1/p' README.md)
+[[ -n $glibc ]] || problem "README.md names no GNU C library version"
+# The exact list of the packages' files.
+expected=$(
+	LC_ALL=C sort <<-EOF
+		$deb -rwxr-xr-x root/root ./usr/bin/sumprod
+		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/changelog.gz
+		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/copyright
+		$deb -rw-r--r-- root/root ./usr/share/man/man1/sumprod.1.gz
+		$tarball -rwxr-xr-x 0/0 sumprod-$version-Linux/bin/sumprod
+		$tarball -rw-r--r-- 0/0 sumprod-$version-Linux/share/doc/sumprod/LICENSE
+		$tarball -rw-r--r-- 0/0 sumprod-$version-Linux/share/man/man1/sumprod.1
+		$zip -rwxr-xr-x sumprod.exe
+		$zip -rw-r--r-- LICENSE.txt
+		$zip -rw-r--r-- README.txt
+	EOF
+)
+# packaging/README.md's table names each package's files, with <version>.
+for package in "$deb" "$tarball" "$zip"; do
+	named=$(sed -n "s/^| \`${package//$version/<version>}\` | \([^|]*\) |.*/\1/p" packaging/README.md |
+		grep -o "\`[^\`]*\`" | tr -d "\`" | LC_ALL=C sort)
+	held=$(awk -v p="$package" '$1 == p { print $NF }' <<<"$expected" |
+		sed "s|^\./|/|; s|^sumprod-$version-Linux/||" | LC_ALL=C sort)
+	[[ $named == "$held" ]] ||
+		problem "packaging/README.md's table gives $package the files '${named//$'\n'/ }', not '${held//$'\n'/ }'"
+done
+
 for file in "$packages/$deb" "$packages/$tarball" "$packages/$zip" "$source_package" "$tested_exe"; do
 	[[ -f $file ]] || problem "$file is missing: run the test, package and package-windows workflows"
 done
 ((status == 0)) || exit 1
 
 work=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tests/stop-wine.sh wineserver; rm -rf "$work"' EXIT
 
 echo "== lintian on $deb and its source package"
-lintian --pedantic --display-info --display-experimental --color never \
+TMPDIR=$work lintian --pedantic --display-info --display-experimental --color never \
 	--fail-on error,warning,info,pedantic,experimental "$packages/$deb" "$source_package" \
 	>"$work/lintian" 2>&1
 lintian_status=$?
@@ -60,29 +90,11 @@ grep -q '^100% tests passed' "${source_package%/*}/build.log" ||
 echo "== the packages' files, their places and modes"
 listing() { # package: "package mode [owner] path" for each file
 	case $1 in
-	*.deb)
-		dpkg-deb -c "$1" | awk -v p="$deb" '$1 !~ /^d/ { print p, $1, $2, $6 }'
-		echo "$deb Depends: $(dpkg-deb -f "$1" Depends)"
-		;;
+	*.deb) dpkg-deb -c "$1" | awk -v p="$deb" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
 	*.tar.gz) tar -tvzf "$1" | awk -v p="$tarball" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
 	*.zip) zipinfo "$1" | awk -v p="$zip" '$1 ~ /^[-l]/ { print p, $1, $NF }' ;;
 	esac
 }
-expected=$(
-	LC_ALL=C sort <<-EOF
-		$deb Depends: libc6 (>= 2.34)
-		$deb -rwxr-xr-x root/root ./usr/bin/sumprod
-		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/changelog.gz
-		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/copyright
-		$deb -rw-r--r-- root/root ./usr/share/man/man1/sumprod.1.gz
-		$tarball -rwxr-xr-x 0/0 sumprod-$version-Linux/bin/sumprod
-		$tarball -rw-r--r-- 0/0 sumprod-$version-Linux/share/doc/sumprod/LICENSE
-		$tarball -rw-r--r-- 0/0 sumprod-$version-Linux/share/man/man1/sumprod.1
-		$zip -rwxr-xr-x sumprod.exe
-		$zip -rw-r--r-- LICENSE.txt
-		$zip -rw-r--r-- README.txt
-	EOF
-)
 found=$(for package in "$deb" "$tarball" "$zip"; do listing "$packages/$package"; done | LC_ALL=C sort)
 wrong_files=false
 diff <(echo "$expected") <(echo "$found") >&2 || wrong_files=true
@@ -103,9 +115,27 @@ mkdir "$work/deb" "$work/tarball" "$work/zip"
 	tar -xzf "$packages/$tarball" -C "$work/tarball" --strip-components=1 &&
 	unzip -q "$packages/$zip" -d "$work/zip"; } || problem "the packages cannot be unpacked"
 
-echo "== hardening-check on each Linux program"
+echo "== hardening-check on each Linux program, and the C library it needs"
 for program in deb/usr/bin/sumprod tarball/bin/sumprod; do
 	hardening-check --quiet --nocfprotection "$work/$program" >&2 || problem "$program is not hardened"
+	needs=$(dpkg-shlibdeps -O -e "$work/$program" 2>/dev/null)
+	[[ $needs == "shlibs:Depends=libc6 (>= $glibc)" ]] ||
+		problem "$program needs '${needs#*=}', not the GNU C library $glibc that README.md names"
+done
+[[ $(dpkg-deb -f "$packages/$deb" Depends) == "libc6 (>= $glibc)" ]] ||
+	problem "$deb depends on '$(dpkg-deb -f "$packages/$deb" Depends)', not on the GNU C library $glibc alone"
+
+echo "== every time in the packages, the top entry's"
+time=$(TZ=UTC0 date -d "@${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}" '+%F %T')
+for package in "$deb" "$tarball" "$zip"; do
+	case $package in
+	*.deb) times=$(dpkg-deb --fsys-tarfile "$packages/$deb" | TZ=UTC0 tar -tv --full-time | awk '{ print $4, $5 }') ;;
+	*.tar.gz) times=$(TZ=UTC0 tar -tvzf "$packages/$tarball" --full-time | awk '{ print $4, $5 }') ;;
+	*.zip) times=$(TZ=UTC0 zipinfo -T "$packages/$zip" | awk '$1 ~ /^-/ { print $7 }' |
+		sed -E 's/^(....)(..)(..)\.(..)(..)(..)$/\1-\2-\3 \4:\5:\6/') ;;
+	esac
+	[[ $(sort -u <<<"$times") == "$time" ]] ||
+		problem "$package holds times other than the top entry's, $time UTC: $(sort -u <<<"$times" | tr '\n' ' ')"
 done
 
 echo "== the licence, as LICENSE says it"

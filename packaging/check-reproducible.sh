@@ -5,10 +5,30 @@
 #   packaging/check-reproducible.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# What the builds and their comparison need, each with its Debian package.
+missing=()
+for tool in debrepro:devscripts faketime:faketime reprotest:reprotest diffoscope:diffoscope-minimal \
+	dpkg-buildpackage:dpkg-dev dh:debhelper strip-nondeterminism:strip-nondeterminism cmake:cmake \
+	x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix git:git; do
+	command -v "${tool%:*}" >/dev/null || missing+=("${tool%:*} (Debian package ${tool#*:})")
+done
+if ((${#missing[@]})); then
+	printf 'check-reproducible: %s is missing\n' "${missing[@]}" >&2
+	exit 1
+fi
+
 work=$(mktemp -d)
-fail() { # log message: the work folder is kept, for its log and what differs
+# The work folder is kept, for the log and what differs. A tool that fails
+# for another reason than a difference between the builds says so in its
+# log's last lines, which are shown.
+fail() { # log message
 	echo "check-reproducible: $2: see $1" >&2
 	exit 1
+}
+failed() { # log tool
+	tail -n 15 "$1" >&2
+	fail "$1" "$2 failed before it could compare the builds (the lines above say why)"
 }
 
 # The sources as a source archive holds them: those committed, with the
@@ -34,14 +54,20 @@ fi
 # Without the program's tests, which ran in the package workflow and some
 # of which cannot pass under faketime.
 echo "== debrepro on the Debian package"
-(cd "$work/sumprod" && TMPDIR=$work DEB_BUILD_OPTIONS=nocheck debrepro "${skip[@]}") \
-	>"$work/debrepro.log" 2>&1 || fail "$work/debrepro.log" "debrepro finds the Debian package not reproducible"
+if ! (cd "$work/sumprod" && TMPDIR=$work DEB_BUILD_OPTIONS=nocheck debrepro "${skip[@]}") \
+	>"$work/debrepro.log" 2>&1; then
+	grep -q '^E: package is not reproducible' "$work/debrepro.log" || failed "$work/debrepro.log" debrepro
+	fail "$work/debrepro.log" "debrepro finds the Debian package not reproducible"
+fi
 
 echo "== reprotest ($vary) on the tarball and the zip"
 build='cmake --preset release && cmake --build --preset release && cpack --preset package -G TGZ &&
 	cmake --preset windows && cmake --build --preset windows && cpack --preset package-windows'
 (cd "$work/sumprod" && TMPDIR=$work reprotest --vary="$vary" "$build" 'build/packages/*') \
-	>"$work/reprotest.log" 2>&1 || fail "$work/reprotest.log" "reprotest finds the tarball or the zip not reproducible"
+	>"$work/reprotest.log" 2>&1 || case $? in
+	1) fail "$work/reprotest.log" "reprotest finds the tarball or the zip not reproducible" ;;
+	*) failed "$work/reprotest.log" reprotest ;;
+	esac
 grep -c '^[0-9a-f]\{64\}  \./build/packages/' "$work/reprotest.log" | grep -qx 4 ||
 	fail "$work/reprotest.log" "reprotest did not compare the tarball, the zip and their checksums"
 rm -rf "$work"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bats
-# The release checks, each shown one wrong copy of the real packages. Run
-# by script/test once the packages are made and pass both checks.
+# The release checks, each verdict of theirs shown one wrong copy of the
+# real packages, of the tree or of what the checks need. Run by script/test
+# once the packages are made and pass both checks.
 
 setup() {
 	cd "$BATS_TEST_DIRNAME/.." || return
@@ -10,6 +11,8 @@ setup() {
 	cp -r build/packages "$packages"
 	unpacked=$BATS_TEST_TMPDIR/unpacked
 	mkdir "$unpacked"
+	# What the checks leave, a failing one's kept work folder among them, goes with the case's own.
+	export TMPDIR=$BATS_TEST_TMPDIR
 	export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 DEBFULLNAME="sumprod maintainers" \
 		DEBEMAIL=maintainers@sumprod.example.org GIT_AUTHOR_NAME=sumprod GIT_COMMITTER_NAME=sumprod \
 		GIT_AUTHOR_EMAIL=sumprod@localhost GIT_COMMITTER_EMAIL=sumprod@localhost
@@ -22,6 +25,15 @@ checked() {
 	done)
 	run packaging/check-release.sh "$packages"
 	echo "$output"
+}
+
+# A copy of the tree, with the build's files that check-release reads.
+tree_copy() {
+	tree=$BATS_TEST_TMPDIR/tree
+	mkdir -p "$tree/build/cpack/package/debian"
+	tar -c --exclude=./build --exclude=./.git . | tar -x -C "$tree"
+	ln -s "$PWD/build/test" "$tree/build/test"
+	cp build/cpack/package/debian/{*.dsc,*.tar.*,build.log} "$tree/build/cpack/package/debian"
 }
 
 rezip() {
@@ -44,6 +56,60 @@ rezip() {
 	dpkg-deb --root-owner-group -b "$unpacked" "$packages/$deb"
 	checked
 	[[ $status -eq 1 && $output == *"copyright does not hold LICENSE's holder and text"* ]]
+}
+
+@test "check-release: rejects a .deb whose build ran no tests" {
+	tree_copy
+	sed -i '/^100% tests passed/d' "$tree/build/cpack/package/debian/build.log"
+	run "$tree/packaging/check-release.sh" "$packages"
+	echo "$output"
+	[[ $status -eq 1 && $output == *"the build of $deb ran no tests, or not all passed"* ]]
+}
+
+@test "check-release: rejects a README.md that names another GNU C library than the programs need" {
+	tree_copy
+	sed -i 's/GNU C library [0-9.]* or later/GNU C library 2.17 or later/' "$tree/README.md"
+	run "$tree/packaging/check-release.sh" "$packages"
+	echo "$output"
+	[[ $status -eq 1 && $output == *"tarball/bin/sumprod needs 'libc6 (>= "*")', not the GNU C library 2.17"* &&
+		$output == *"$deb depends on 'libc6 (>= "*"not on the GNU C library 2.17 alone"* ]]
+}
+
+@test "check-release: rejects a packaging/README.md whose table names another file" {
+	tree_copy
+	# shellcheck disable=SC2016 # Markdown's backticks
+	sed -i 's|`share/doc/sumprod/LICENSE`|`share/doc/sumprod/COPYING`|' "$tree/packaging/README.md"
+	run "$tree/packaging/check-release.sh" "$packages"
+	echo "$output"
+	[[ $status -eq 1 && $output == *"table gives $tarball the files 'bin/sumprod share/doc/sumprod/COPYING"* ]]
+}
+
+@test "check-release: rejects a file besides debian/changelog that names the version" {
+	tree_copy
+	cd "$tree"
+	git init -q && git add -A && git commit -q -m 'as tested'
+	echo "sumprod $version" >>packaging/README-windows.txt.in
+	run packaging/check-release.sh "$packages"
+	echo "$output"
+	[[ $status -eq 1 && $output == *"README-windows.txt.in:"*"which only debian/changelog may name"* ]]
+}
+
+@test "check-release: rejects a tarball whose program writes a wrong result" {
+	tar -xzf "$packages/$tarball" -C "$unpacked"
+	printf '#!/bin/sh\nprintf "Enter Number1 : Enter Number2 : sum = 7\\nMulti of SUM = 7\\n"\n' \
+		>"$unpacked/sumprod-$version-Linux/bin/sumprod"
+	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+		"sumprod-$version-Linux"
+	checked
+	[[ $status -eq 1 && $output == *"tarball/bin/sumprod given '3 4\n' wrote "*"Multi of SUM = 7\$' and exited 0"* ]]
+}
+
+@test "check-release: rejects a tarball with a time other than the top entry's" {
+	tar -xzf "$packages/$tarball" -C "$unpacked"
+	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+		--mtime=@946684800 "sumprod-$version-Linux"
+	checked
+	[[ $status -eq 1 && $output == *"$tarball holds times other than the top entry's"*"2000-01-01 00:00:00"* ]]
 }
 
 @test "check-release: rejects a tarball whose program is built without hardening" {
@@ -106,4 +172,23 @@ rezip() {
 	echo "$output"
 	[[ $status -eq 1 && $output =~ "debrepro finds the Debian package not reproducible: see "([^ ]+) ]]
 	grep -q 'usr/share/doc/sumprod/built' "${BASH_REMATCH[1]}"
+}
+
+@test "check-reproducible: names a tool that is missing, not the package" {
+	mkdir "$BATS_TEST_TMPDIR/bin"
+	ln -s /usr/bin/* "$BATS_TEST_TMPDIR/bin" && rm "$BATS_TEST_TMPDIR/bin/faketime"
+	PATH=$BATS_TEST_TMPDIR/bin run packaging/check-reproducible.sh
+	echo "$output"
+	[[ $status -eq 1 && $output == "check-reproducible: faketime (Debian package faketime) is missing" ]]
+}
+
+@test "check-reproducible: says that a build failed, not that the package is not reproducible" {
+	tree=$BATS_TEST_TMPDIR/tree
+	mkdir "$tree"
+	tar -c --exclude=./build --exclude=./.git . | tar -x -C "$tree"
+	printf 'override_dh_auto_build:\n\techo the build fails here; false\n' >>"$tree/debian/rules"
+	run "$tree/packaging/check-reproducible.sh"
+	echo "$output"
+	[[ $status -eq 1 && $output == *"the build fails here"*"debrepro failed before it could compare the builds"* &&
+		$output != *"not reproducible"* ]]
 }

@@ -5,7 +5,8 @@
 # runtime's would make it several times larger), asks for no later Windows
 # than there is, and carries its version resource, in the block of strings
 # that Windows reads. Its manifest is manifest.py's to check.
-#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D COPYRIGHT=... -D EXE=... -P executable.cmake
+#   cmake -D OBJDUMP=... -D WINDRES=... -D VERSION=... -D DESCRIPTION=... -D COPYRIGHT=... -D EXE=...
+#     -P executable.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Stops with the message unless the text matches the regular expression.
@@ -105,9 +106,9 @@ foreach(field IN ITEMS FILEVERSION PRODUCTVERSION)
   require("${resources}" "\n ${field} ${numeric_version}\n"
     "no version resource with ${field} ${numeric_version}")
 endforeach()
-require("${resources}" "VALUE \"FileDescription\", \".+\"\n" "the version resource has no FileDescription")
-foreach(expected IN ITEMS "FileVersion|${VERSION}" "ProductVersion|${VERSION}"
-    "ProductName|sumprod" "OriginalFilename|sumprod.exe" "LegalCopyright|${COPYRIGHT}")
+foreach(expected IN ITEMS "FileDescription|${DESCRIPTION}" "FileVersion|${VERSION}"
+    "InternalName|sumprod" "LegalCopyright|${COPYRIGHT}" "OriginalFilename|sumprod.exe"
+    "ProductName|sumprod" "ProductVersion|${VERSION}")
   string(REPLACE "|" ";" expected "${expected}")
   list(GET expected 0 key)
   list(GET expected 1 value)
