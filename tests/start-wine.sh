@@ -5,8 +5,9 @@
 # The server that made a new prefix is stopped once it is done: under it,
 # each console program on a terminal waited seconds before it could read.
 wineserver=$1 wineboot=$2 log=$3
-# Wine's menu builder, run when a prefix is made or updated, would write
-# menus, desktop entries and file types into the user's HOME.
+# Wine's menu builder, run when a prefix is made and at the start of each
+# of its sessions, would write menus, desktop entries and file types into
+# the user's HOME: it is turned off here, and for good in a new prefix.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 # The server and services outlive this script, and would otherwise keep
 # the descriptors its caller gave it: a caller waiting for the end of one
@@ -31,6 +32,8 @@ run "waiting for an earlier server to end" "$wineserver" -w
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
 	run "starting the server for a new prefix" "$wineserver" -p60
 	run "creating the prefix" "$wineboot" --init
+	run "turning off the menu builder" wine reg add 'HKCU\Software\Wine\DllOverrides' \
+		/v winemenubuilder.exe /d "" /f
 	run "stopping the server that created the prefix" "$wineserver" -k
 	run "waiting for that server to end" "$wineserver" -w
 fi
