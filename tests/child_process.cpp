@@ -126,7 +126,7 @@ Process::Process(Process &&other) noexcept
       output(std::exchange(other.output, -1)), errors(std::exchange(other.errors, -1)),
       terminal(std::exchange(other.terminal, -1)),
       output_file(std::exchange(other.output_file, -1)), seen(std::move(other.seen)),
-      errors_seen(std::move(other.errors_seen))
+      errors_seen(std::move(other.errors_seen)), started(other.started)
 {
 }
 
@@ -221,6 +221,7 @@ Process start(const std::vector<std::string> &command, Stream input, Stream outp
 	// own session, so that a kill of its group reaches everything it starts.
 	int started[2] = {-1, -1};
 	ok = ok && pipe2(started, O_CLOEXEC) == 0;
+	process.started = std::chrono::steady_clock::now();
 	if (ok)
 		ok = (process.pid = fork()) >= 0;
 	if (process.pid == 0) {
@@ -419,13 +420,16 @@ namespace {
 // Whether the child ended before the program showed that it ran (see
 // start_program), reading what its output has for it; false once the
 // program has shown it, or when the hang limit passes first, which is for
-// the test's own waits to report.
+// the test's own waits to report. It looks every millisecond, since the Wine
+// benchmark times runs that wait here.
 bool ended_before_the_program_ran(Process &process, Stream output)
 {
 	const auto deadline = std::chrono::steady_clock::now() + hang_limit;
+	bool output_open = output == Stream::terminal || output == Stream::pipe;
 	for (;;) {
 		if (output == Stream::terminal &&
-		    process.seen.find("\033[2J\033[3J") != std::string::npos)
+		    (process.seen.find("\033[2J\033[3J") != std::string::npos ||
+		     terminal_reads_raw(process)))
 			return false;
 		if (output == Stream::pipe && !process.seen.empty())
 			return false;
@@ -435,18 +439,19 @@ bool ended_before_the_program_ran(Process &process, Stream output)
 			return false;
 		if (std::chrono::steady_clock::now() > deadline)
 			return false;
-		if (output == Stream::terminal || output == Stream::pipe) {
-			if (!read_for(process, std::chrono::milliseconds(20)))
-				return true;
+		if (output_open) {
+			output_open = read_for(process, std::chrono::milliseconds(1));
 			continue;
 		}
-		// Ended, but left for finish() to reap.
+		// Ended, but left for finish() to reap. Wine never ends with status
+		// 0 when it fails.
 		siginfo_t ended = {};
 		if (waitid(P_PID, static_cast<id_t>(process.pid), &ended,
-		           WEXITED | WNOHANG | WNOWAIT) != 0 ||
-		    ended.si_pid != 0)
+		           WEXITED | WNOHANG | WNOWAIT) != 0)
 			return true;
-		poll(nullptr, 0, 20);
+		if (ended.si_pid != 0)
+			return ended.si_code != CLD_EXITED || ended.si_status != 0;
+		poll(nullptr, 0, 1);
 	}
 }
 

@@ -57,6 +57,7 @@ struct Process {
 	int output_file = -1;    // the file that is the child's standard output, if one is
 	std::string seen;        // everything read from output so far
 	std::string errors_seen; // standard error read so far, for a failure's report
+	std::chrono::steady_clock::time_point started; // when it was started
 
 	Process() = default;
 	Process(Process &&other) noexcept;
@@ -104,12 +105,14 @@ Outcome run(const std::vector<std::string> &command, std::string_view input, boo
 
 // Starts the command as start() does. Under Wine (windows), waits until the
 // program shows that it has run: on a terminal the erases of its clear
-// sequence (its first bytes there, which Wine passes on as they are), on a
-// pipe any output, in a file any byte. A child that ends before that never
-// ran the program, whatever the command around it (Wine, cmd, a helper that
-// could not start it): the run is tried once more, saying so, and a second
-// such failure fails the current test with both runs' reports. A failure
-// after the program ran is the program's, and is never tried again.
+// sequence (its first bytes there, which Wine passes on as they are) or its
+// console reading the terminal raw, which it does only for a program that
+// reads; on a pipe any output; in a file any byte. A child that ends before
+// that, other than with exit status 0, never ran the program, whatever the
+// command around it (Wine, cmd, a helper that could not start it): the run
+// is tried once more, saying so, and a second such failure fails the current
+// test with both runs' reports. A failure after the program ran is the
+// program's, and is never tried again.
 Process start_program(const std::vector<std::string> &command, Stream input, Stream output,
                       bool windows);
 

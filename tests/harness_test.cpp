@@ -117,13 +117,15 @@ class WineRetry : public testing::Test {
 		        tries};
 	}
 
-	// The same on a terminal, where the program's first bytes are its clear.
-	std::vector<std::string> flaky_on_terminal()
+	// The same on a terminal, where the program's first bytes are its clear;
+	// the first try runs first_try.
+	std::vector<std::string>
+	flaky_on_terminal(const std::string &first_try = "echo 'could not start'; exit 1")
 	{
 		return {"/bin/sh", "-c",
 		        "echo x >>\"$0\"; n=$(wc -l <\"$0\"); [ $n -ge 2 ] && { printf "
-		        "'\\033[H\\033[2J\\033[3Jtry %s' $n; exit 0; }; echo 'could not start'; "
-		        "exit 1",
+		        "'\\033[H\\033[2J\\033[3Jtry %s' $n; exit 0; }; " +
+		                first_try,
 		        tries};
 	}
 };
@@ -186,6 +188,35 @@ TEST_F(WineRetry, SecondTerminalRunEndedBeforeTheClearFailsTheTestWithBothReport
 	        },
 	        "the terminal showed:\ncould not start\nsecond run: exit status 1");
 }
+
+// Without its clear, a terminal run shows that the program ran when its
+// console reads the terminal raw, as Wine's does for a program that reads,
+// or when it ends with status 0, which Wine does not when it fails: such a
+// run is taken as it ended, not tried again.
+struct ShownCase : program::Case {
+	std::string first_try;
+	int exit_status;
+};
+
+const ShownCase shown_cases[] = {
+        {"read_the_terminal_raw", "stty -icanon; sleep 0.5; exit 1", EXIT_FAILURE},
+        {"ended_with_status_0", "exit 0", EXIT_SUCCESS},
+};
+
+class RanWithoutTheClear : public WineRetry, public testing::WithParamInterface<ShownCase> {};
+
+TEST_P(RanWithoutTheClear, IsNotTriedAgain)
+{
+	child::Process process =
+	        child::start_program(flaky_on_terminal(GetParam().first_try),
+	                             child::Stream::terminal, child::Stream::terminal, true);
+	const child::Outcome outcome = child::finish(process);
+	EXPECT_EQ(outcome.output, "");
+	EXPECT_EQ(outcome.exit_status, GetParam().exit_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RanWithoutTheClear, testing::ValuesIn(shown_cases),
+                         testing::PrintToStringParamName());
 
 TEST_F(WineRetry, PipeRunEndedBeforeOutputIsTriedAgain)
 {

@@ -100,3 +100,29 @@ gtest_discover_tests(console_mode_tests NO_PRETTY_VALUES
   TEST_PREFIX wine.
   EXTRA_ARGS --windows -- ${wine_env} ${WINE} ${console_mode_exe} ${windows_exe}
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+
+# The benchmark of dialogues typed on a terminal under Wine, through the
+# tests' harness and screen, against two C programs built here for Windows:
+# an empty one and the floor. Its folder holds them and its own Wine prefix.
+set(bench_dir ${CMAKE_CURRENT_BINARY_DIR}/bench)
+file(MAKE_DIRECTORY ${bench_dir})
+set(bench_exes)
+foreach(program IN ITEMS empty floor)
+  add_custom_command(OUTPUT ${bench_dir}/${program}.exe
+    COMMAND ${MINGW_CC} -std=c17 -O2 -Wall -Wextra -Werror -static
+      -o ${bench_dir}/${program}.exe ${PROJECT_SOURCE_DIR}/bench/${program}.c
+    DEPENDS ${PROJECT_SOURCE_DIR}/bench/${program}.c
+    VERBATIM)
+  list(APPEND bench_exes ${bench_dir}/${program}.exe)
+endforeach()
+add_custom_target(bench_windows_programs DEPENDS ${bench_exes})
+add_executable(wine_terminal_bench ${PROJECT_SOURCE_DIR}/bench/wine_terminal.cpp)
+target_include_directories(wine_terminal_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(wine_terminal_bench PRIVATE test_child_process test_screen)
+target_compile_features(wine_terminal_bench PRIVATE cxx_std_20)
+set_target_properties(wine_terminal_bench PROPERTIES CXX_EXTENSIONS OFF)
+target_compile_definitions(wine_terminal_bench PRIVATE BENCH_DIR="${bench_dir}"
+  SUMPROD_EXE="${windows_exe}" START_WINE="${CMAKE_CURRENT_SOURCE_DIR}/start-wine.sh"
+  STOP_WINE="${CMAKE_CURRENT_SOURCE_DIR}/stop-wine.sh"
+  WINE="${WINE}" WINEBOOT="${WINEBOOT}" WINESERVER="${WINESERVER}")
+add_dependencies(wine_terminal_bench sumprod_windows bench_windows_programs)

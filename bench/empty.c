@@ -1,0 +1,5 @@
+// The empty Windows program that the Wine benchmark times against.
+int main(void)
+{
+	return 0;
+}
