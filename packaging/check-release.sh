@@ -154,6 +154,12 @@ for text in LICENSE.txt README.txt; do
 		problem "the zip's $text has lines that do not end in CR LF"
 done
 
+# The readme's list of the zip's files, each on a line indented by four.
+listed=$(sed -n $'/^Files in this zip/,/^\r$/s/^    \\([^ ]*\\) .*/\\1/p' "$work/zip/README.txt" | LC_ALL=C sort)
+held=$(unzip -Z1 "$packages/$zip" | LC_ALL=C sort)
+[[ $listed == "$held" ]] ||
+	problem "the zip's README.txt lists the files '${listed//$'\n'/ }', not the zip's '${held//$'\n'/ }'"
+
 echo "== each program's dialogue"
 # Input, exit status, and the result lines after both prompts.
 cases=(
@@ -161,7 +167,7 @@ cases=(
 	'2147483647 1\n' 0 'sum = -2147483648\nMulti of SUM = 2147483647\n'
 	'12abc\n' 1 'sum = 12\nMulti of SUM = 0\n'
 )
-dialogue() { # line end, command...
+dialogue() { # line end, command...: what it writes, then its exit status
 	local line_end=$1 i got
 	shift
 	for ((i = 0; i < ${#cases[@]}; i += 3)); do
@@ -172,10 +178,12 @@ dialogue() { # line end, command...
 			got=$?
 			[[ -s $work/output ]] && break
 		done
+		echo "exit status $got" >>"$work/output"
 		# shellcheck disable=SC2059
-		printf "Enter Number1 : Enter Number2 : ${cases[i + 2]//\\n/$line_end\\n}" >"$work/expected"
-		{ cmp -s "$work/expected" "$work/output" && [[ $got == "${cases[i + 1]}" ]]; } ||
-			problem "$* given '${cases[i]}' wrote '$(cat -A "$work/output")' and exited $got"
+		printf "Enter Number1 : Enter Number2 : ${cases[i + 2]//\\n/$line_end\\n}exit status ${cases[i + 1]}\n" \
+			>"$work/expected"
+		cmp -s "$work/expected" "$work/output" ||
+			problem "$* given '${cases[i]}' wrote '$(cat -A "$work/output")'"
 	done
 }
 dialogue '' "$work/deb/usr/bin/sumprod"

@@ -94,14 +94,16 @@ rezip() {
 	[[ $status -eq 1 && $output == *"README-windows.txt.in:"*"which only debian/changelog may name"* ]]
 }
 
-@test "check-release: rejects a tarball whose program writes a wrong result" {
+@test "check-release: rejects a tarball whose program writes one dialogue and exits 1" {
+	# Right for "3 4" but for its status, and for "12abc" but for its output.
 	tar -xzf "$packages/$tarball" -C "$unpacked"
-	printf '#!/bin/sh\nprintf "Enter Number1 : Enter Number2 : sum = 7\\nMulti of SUM = 7\\n"\n' \
+	printf '#!/bin/sh\nprintf "Enter Number1 : Enter Number2 : sum = 7\\nMulti of SUM = 12\\n"\nexit 1\n' \
 		>"$unpacked/sumprod-$version-Linux/bin/sumprod"
 	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
 		"sumprod-$version-Linux"
 	checked
-	[[ $status -eq 1 && $output == *"tarball/bin/sumprod given '3 4\n' wrote "*"Multi of SUM = 7\$' and exited 0"* ]]
+	[[ $status -eq 1 && $output == *"tarball/bin/sumprod given '3 4\n' wrote "*"= 12\$"*"exit status 1\$'"* &&
+		$output == *"tarball/bin/sumprod given '12abc\n' wrote 'Enter Number1 : Enter Number2 : sum = 7\$"* ]]
 }
 
 @test "check-release: rejects a tarball with a time other than the top entry's" {
@@ -137,6 +139,14 @@ rezip() {
 	checked
 	[[ $status -eq 1 && $output == *"README.txt has lines that do not end in CR LF"* ]]
 	[[ $output != *LICENSE.txt* ]]
+}
+
+@test "check-release: rejects a zip whose README.txt lists another file" {
+	unzip -q "$packages/$zip" -d "$unpacked"
+	sed -i 's/^    LICENSE\.txt /    COPYING.txt /' "$unpacked/README.txt"
+	rezip
+	checked
+	[[ $status -eq 1 && $output == *"README.txt lists the files 'COPYING.txt README.txt sumprod.exe', not the zip's"* ]]
 }
 
 @test "check-release: rejects a checksum that does not match" {

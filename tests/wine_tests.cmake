@@ -10,8 +10,11 @@ ExternalProject_Add(sumprod_windows
   BINARY_DIR ${windows_dir}
   CONFIGURE_COMMAND ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> --preset windows
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --config Release
-  INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --config Release
-    --component program --prefix ${windows_program_dir}
+  # Removed first: an install skips a file of the same size and time to the
+  # second, so that an exe rebuilt within a second would stay the old one.
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E rm -f ${windows_exe}
+    COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --config Release
+      --component program --prefix ${windows_program_dir}
   BUILD_ALWAYS TRUE
   BUILD_BYPRODUCTS ${windows_exe})
 
