@@ -42,9 +42,11 @@ fi
 # which the programs must need and the .deb depend on.
 glibc=$(sed -n 's/.*GNU C library \([0-9][0-9.]*\) or later.*/\1/p' README.md)
 [[ -n $glibc ]] || problem "README.md names no GNU C library version"
-# The exact list of the packages' files.
+# The exact list of the packages' files, and the mode and owner of every folder.
 expected=$(
 	LC_ALL=C sort <<-EOF
+		$deb drwxr-xr-x root/root (every folder)
+		$tarball drwxr-xr-x 0/0 (every folder)
 		$deb -rwxr-xr-x root/root ./usr/bin/sumprod
 		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/changelog.gz
 		$deb -rw-r--r-- root/root ./usr/share/doc/sumprod/copyright
@@ -61,7 +63,7 @@ expected=$(
 for package in "$deb" "$tarball" "$zip"; do
 	named=$(sed -n "s/^| \`${package//$version/<version>}\` | \([^|]*\) |.*/\1/p" packaging/README.md |
 		grep -o "\`[^\`]*\`" | tr -d "\`" | LC_ALL=C sort)
-	held=$(awk -v p="$package" '$1 == p { print $NF }' <<<"$expected" |
+	held=$(awk -v p="$package" '$1 == p && $2 !~ /^d/ { print $NF }' <<<"$expected" |
 		sed "s|^\./|/|; s|^sumprod-$version-Linux/||" | LC_ALL=C sort)
 	[[ $named == "$held" ]] ||
 		problem "packaging/README.md's table gives $package the files '${named//$'\n'/ }', not '${held//$'\n'/ }'"
@@ -88,14 +90,16 @@ grep -q '^100% tests passed' "${source_package%/*}/build.log" ||
 	problem "the build of $deb ran no tests, or not all passed: see ${source_package%/*}/build.log"
 
 echo "== the packages' files, their places and modes"
-listing() { # package: "package mode [owner] path" for each file
+listing() { # package: "package mode [owner] path" for each file, and for its folders
+	# shellcheck disable=SC2016 # awk's $, not the shell's
+	local each='{ print p, $1, $2, $1 ~ /^d/ ? "(every folder)" : $6 }'
 	case $1 in
-	*.deb) dpkg-deb -c "$1" | awk -v p="$deb" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
-	*.tar.gz) tar -tvzf "$1" | awk -v p="$tarball" '$1 !~ /^d/ { print p, $1, $2, $6 }' ;;
+	*.deb) dpkg-deb -c "$1" | awk -v p="$deb" "$each" ;;
+	*.tar.gz) tar -tvzf "$1" | awk -v p="$tarball" "$each" ;;
 	*.zip) zipinfo "$1" | awk -v p="$zip" '$1 ~ /^[-l]/ { print p, $1, $NF }' ;;
 	esac
 }
-found=$(for package in "$deb" "$tarball" "$zip"; do listing "$packages/$package"; done | LC_ALL=C sort)
+found=$(for package in "$deb" "$tarball" "$zip"; do listing "$packages/$package"; done | LC_ALL=C sort -u)
 wrong_files=false
 diff <(echo "$expected") <(echo "$found") >&2 || wrong_files=true
 (cd "$packages" && ls -A) | LC_ALL=C sort | diff <(printf '%s\n%s.sha256\n' "$deb" "$deb" \

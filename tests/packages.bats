@@ -50,6 +50,14 @@ rezip() {
 		$output == *"do not hold the files above"* ]]
 }
 
+@test "check-release: rejects a tarball with a folder that others cannot enter" {
+	tar -xzf "$packages/$tarball" -C "$unpacked"
+	chmod 750 "$unpacked/sumprod-$version-Linux/share"
+	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner "sumprod-$version-Linux"
+	checked
+	[[ $status -eq 1 && $output == *"> $tarball drwxr-x--- 0/0 (every folder)"* ]]
+}
+
 @test "check-release: rejects a .deb whose copyright is not LICENSE's" {
 	dpkg-deb -R "$packages/$deb" "$unpacked"
 	sed -i 's/MERCHANTABILITY/FITNESS/' "$unpacked/usr/share/doc/sumprod/copyright"
