@@ -129,7 +129,7 @@ done
 [[ $(dpkg-deb -f "$packages/$deb" Depends) == "libc6 (>= $glibc)" ]] ||
 	problem "$deb depends on '$(dpkg-deb -f "$packages/$deb" Depends)', not on the GNU C library $glibc alone"
 
-echo "== every time in the packages, the top entry's"
+echo "== every time in the packages, SOURCE_DATE_EPOCH's or else the top entry's"
 time=$(TZ=UTC0 date -d "@${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}" '+%F %T')
 for package in "$deb" "$tarball" "$zip"; do
 	case $package in
@@ -139,7 +139,7 @@ for package in "$deb" "$tarball" "$zip"; do
 		sed -E 's/^(....)(..)(..)\.(..)(..)(..)$/\1-\2-\3 \4:\5:\6/') ;;
 	esac
 	[[ $(sort -u <<<"$times") == "$time" ]] ||
-		problem "$package holds times other than the top entry's, $time UTC: $(sort -u <<<"$times" | tr '\n' ' ')"
+		problem "$package holds times other than $time UTC: $(sort -u <<<"$times" | tr '\n' ' ')"
 done
 
 echo "== the licence, as LICENSE says it"

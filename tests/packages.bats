@@ -114,12 +114,12 @@ rezip() {
 		$output == *"tarball/bin/sumprod given '12abc\n' wrote 'Enter Number1 : Enter Number2 : sum = 7\$"* ]]
 }
 
-@test "check-release: rejects a tarball with a time other than the top entry's" {
+@test "check-release: rejects a tarball with a time other than the packages' own" {
 	tar -xzf "$packages/$tarball" -C "$unpacked"
 	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
 		--mtime=@946684800 "sumprod-$version-Linux"
 	checked
-	[[ $status -eq 1 && $output == *"$tarball holds times other than the top entry's"*"2000-01-01 00:00:00"* ]]
+	[[ $status -eq 1 && $output == *"$tarball holds times other than "*" UTC: 2000-01-01 00:00:00"* ]]
 }
 
 @test "check-release: rejects a tarball whose program is built without hardening" {
