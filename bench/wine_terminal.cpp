@@ -180,7 +180,6 @@ int main(int argc, char **argv)
 	}
 	setenv("WINEPREFIX", BENCH_DIR "/wine-prefix", 1);
 	setenv("WINEDEBUG", "-all", 1);
-	setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
 	// As in the Wine tests: Wine's own start-up takes a good part of a second.
 	child::hang_limit = std::chrono::seconds(30);
 	const bool measured = benchmark(runs);

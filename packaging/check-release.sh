@@ -11,7 +11,7 @@ version=$(dpkg-parsechangelog -S Version)
 deb=sumprod_${version}_amd64.deb tarball=sumprod-$version-Linux.tar.gz zip=sumprod-$version-win64.zip
 source_package=build/cpack/package/debian/sumprod_$version.dsc
 tested_exe=build/test/tests/windows-program/sumprod.exe
-export WINEPREFIX=$PWD/build/test/tests/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+export WINEPREFIX=$PWD/build/test/tests/wine-prefix WINEDEBUG=-all
 
 status=0
 problem() {

@@ -5,10 +5,13 @@
 # The server that made a new prefix is stopped once it is done: under it,
 # each console program on a terminal waited seconds before it could read.
 wineserver=$1 wineboot=$2 log=$3
-# Wine's menu builder, run when a prefix is made and at the start of each
-# of its sessions, would write menus, desktop entries and file types into
-# the user's HOME: it is turned off here, and for good in a new prefix.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+# Turned off here, and for good in a new prefix's registry, so that no run
+# needs to say so: Mono and Gecko, which Wine would offer to download, and
+# its menu builder, run when a prefix is made and at the start of each of
+# its sessions, which would write menus, desktop entries and file types
+# into the user's HOME.
+overrides="mscoree mshtml winemenubuilder.exe"
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # The server and services outlive this script, and would otherwise keep
 # the descriptors its caller gave it: a caller waiting for the end of one
 # (bats, for its descriptor 3) would wait for as long as they run. Those
@@ -32,8 +35,9 @@ run "waiting for an earlier server to end" "$wineserver" -w
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
 	run "starting the server for a new prefix" "$wineserver" -p60
 	run "creating the prefix" "$wineboot" --init
-	run "turning off the menu builder" wine reg add 'HKCU\Software\Wine\DllOverrides' \
-		/v winemenubuilder.exe /d "" /f
+	for dll in $overrides; do
+		run "turning off $dll" wine reg add 'HKCU\Software\Wine\DllOverrides' /v "$dll" /d "" /f
+	done
 	run "stopping the server that created the prefix" "$wineserver" -k
 	run "waiting for that server to end" "$wineserver" -w
 fi

@@ -44,16 +44,15 @@ add_test(NAME windows.manifest
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest.py ${windows_exe}
     ${PROJECT_VERSION})
 
-# A prefix of its own in the build folder, with Wine's own messages off and
-# no offer to install Mono or Gecko. Its server and services are started
+# A prefix of its own in the build folder, with Wine's own messages off
+# (start-wine.sh turns off what else it would do). Its server and services are started
 # once, before the tests (the first start takes several seconds), and kept
 # until the last one: services that a test's own run started would hold
 # its standard error open for seconds after the program has ended. `env`
 # replaces itself with Wine, so the child a test starts is Wine itself.
 set(wine_env env
   WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
-  WINEDEBUG=-all
-  WINEDLLOVERRIDES=mscoree,mshtml=)
+  WINEDEBUG=-all)
 add_test(NAME wine.start
   COMMAND ${wine_env} sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.sh
     ${WINESERVER} ${WINEBOOT} ${CMAKE_CURRENT_BINARY_DIR}/wine-start.log)
@@ -63,7 +62,7 @@ add_test(NAME wine.start.descriptors
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine-descriptors.sh ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.sh
     ${WINESERVER} ${WINEBOOT} ${CMAKE_CURRENT_BINARY_DIR}/wine-descriptors)
 set_tests_properties(wine.start.descriptors PROPERTIES
-  ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=" TIMEOUT 180)
+  ENVIRONMENT WINEDEBUG=-all TIMEOUT 180)
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 30)
 
