@@ -11,7 +11,8 @@ wineserver=$1 wineboot=$2 log=$3
 # its sessions, which would write menus, desktop entries and file types
 # into the user's HOME.
 overrides="mscoree mshtml winemenubuilder.exe"
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+WINEDLLOVERRIDES="$(echo "$overrides" | tr ' ' ,)="
+export WINEDLLOVERRIDES
 # The server and services outlive this script, and would otherwise keep
 # the descriptors its caller gave it: a caller waiting for the end of one
 # (bats, for its descriptor 3) would wait for as long as they run. Those
