@@ -109,6 +109,17 @@ if $wrong_files; then
 	problem "the packages, or $packages, do not hold the files above (< expected, > found)"
 	exit 1
 fi
+# Entries in the order their packing promises, sorted by name: not the file
+# system's, which differs from one machine to the next.
+for package in "$deb" "$tarball" "$zip"; do
+	case $package in
+	*.deb) names=$(dpkg-deb --fsys-tarfile "$packages/$deb" | tar -t) ;;
+	*.tar.gz) names=$(tar -tzf "$packages/$tarball") ;;
+	*.zip) names=$(unzip -Z1 "$packages/$zip") ;;
+	esac
+	[[ $names == "$(LC_ALL=C sort <<<"$names")" ]] ||
+		problem "$package's entries are not sorted by name: ${names//$'\n'/ }"
+done
 for package in "$deb" "$tarball" "$zip"; do
 	[[ $(cat "$packages/$package.sha256") == "$(cd "$packages" && sha256sum "$package")" ]] ||
 		problem "$package.sha256 is not the line that sha256sum $package writes"

@@ -38,7 +38,7 @@ tree_copy() {
 
 rezip() {
 	rm "$packages/$zip"
-	(cd "$unpacked" && cmake -E tar cf "$packages/$zip" --format=zip sumprod.exe LICENSE.txt README.txt)
+	(cd "$unpacked" && cmake -E tar cf "$packages/$zip" --format=zip LICENSE.txt README.txt sumprod.exe)
 }
 
 @test "check-release: rejects a .deb without its manual page" {
@@ -112,6 +112,15 @@ rezip() {
 	checked
 	[[ $status -eq 1 && $output == *"tarball/bin/sumprod given '3 4\n' wrote "*"= 12\$"*"exit status 1\$'"* &&
 		$output == *"tarball/bin/sumprod given '12abc\n' wrote 'Enter Number1 : Enter Number2 : sum = 7\$"* ]]
+}
+
+@test "check-release: rejects a tarball whose entries come in the file system's order" {
+	tar -xzf "$packages/$tarball" -C "$unpacked"
+	(cd "$unpacked" && find "sumprod-$version-Linux" | LC_ALL=C sort -r |
+		tar -czf "$packages/$tarball" --no-recursion --owner=0 --group=0 --numeric-owner \
+			--mode=u=rwX,go=rX --mtime="@${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}" -T -)
+	checked
+	[[ $status -eq 1 && $output == *"$tarball's entries are not sorted by name: sumprod-$version-Linux/share/man/man1/sumprod.1 "* ]]
 }
 
 @test "check-release: rejects a tarball with a time other than the packages' own" {

@@ -8,7 +8,8 @@ Two kinds of example are found in a page:
     the terminal echoes it, must be the block;
   - a shell example: a block whose lines beginning with "$ " are commands,
     each followed by the lines it writes; each command is run by sh, with
-    the program on PATH as sumprod, and must write those lines.
+    the program on PATH as sumprod, and must write those lines, on standard
+    output and standard error together, as a terminal shows them.
 Blocks are Markdown's fenced ones (README.md), mdoc's .Bd -literal (the
 manual page) and lines indented by four blanks (the Windows readme). A page
 with no example fails, so that a change of layout cannot pass unread.
@@ -29,7 +30,9 @@ PROMPT = "Enter Number1 : "
 
 def blocks(page, text):
     if page.endswith(".md"):
-        return re.findall(r"^```\n(.*?)^```$", text, re.M | re.S)
+        # Fenced blocks without an info string; those with one (sh) are commands.
+        fences = re.findall(r"^ *```(.*?)\n(.*?)^ *```$", text, re.M | re.S)
+        return [body for info, body in fences if not info]
     if page.endswith(".1"):
         found = re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed$", text, re.M | re.S)
         # The roff escapes the examples use, as a reader sees them; any other
@@ -84,8 +87,9 @@ def check_shell(block, command):
         for line in block.splitlines(keepends=True):
             if line.startswith("$ "):
                 shown += line
-                shown += subprocess.run(["sh", "-c", line[2:]], capture_output=True, text=True,
-                                        env=environment, timeout=60).stdout
+                shown += subprocess.run(["sh", "-c", line[2:]], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, env=environment,
+                                        timeout=60).stdout
         return shown == block, shown
 
 
