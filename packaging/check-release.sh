@@ -7,6 +7,19 @@
 set -uo pipefail
 packages=$(realpath -m "${1:-$(dirname "$0")/../build/packages}")
 cd "$(dirname "$0")/.." || exit 1
+
+# What the checks need, each with its Debian package, named before anything
+# is judged: a missing tool is no fault of the packages.
+missing=()
+for tool in dpkg-parsechangelog:dpkg-dev dpkg-shlibdeps:dpkg-dev dpkg-deb:dpkg lintian:lintian \
+	hardening-check:devscripts zipinfo:unzip unzip:unzip wine:wine wineserver:wine wineboot:wine; do
+	command -v "${tool%:*}" >/dev/null || missing+=("${tool%:*} (Debian package ${tool#*:})")
+done
+if ((${#missing[@]})); then
+	printf 'check-release: %s is missing\n' "${missing[@]}" >&2
+	exit 1
+fi
+
 version=$(dpkg-parsechangelog -S Version)
 deb=sumprod_${version}_amd64.deb tarball=sumprod-$version-Linux.tar.gz zip=sumprod-$version-win64.zip
 source_package=build/cpack/package/debian/sumprod_$version.dsc
@@ -69,8 +82,15 @@ for package in "$deb" "$tarball" "$zip"; do
 		problem "packaging/README.md's table gives $package the files '${named//$'\n'/ }', not '${held//$'\n'/ }'"
 done
 
+# Each missing file with the command that makes it from any state: the
+# test workflow afresh, so that no cached answer leaves the Wine tests out.
 for file in "$packages/$deb" "$packages/$tarball" "$packages/$zip" "$source_package" "$tested_exe"; do
-	[[ -f $file ]] || problem "$file is missing: run the test, package and package-windows workflows"
+	case $file in
+	"$tested_exe") make="cmake --workflow --preset test --fresh, with MinGW-w64 and Wine installed" ;;
+	*.zip) make="cmake --workflow --preset package-windows" ;;
+	*) make="cmake --workflow --preset package" ;;
+	esac
+	[[ -f $file ]] || problem "$file is missing: $make makes it"
 done
 ((status == 0)) || exit 1
 
@@ -142,6 +162,11 @@ done
 
 echo "== every time in the packages, SOURCE_DATE_EPOCH's or else the top entry's"
 time=$(TZ=UTC0 date -d "@${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}" '+%F %T')
+if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
+	source="SOURCE_DATE_EPOCH's"
+else
+	source="the top entry's, since SOURCE_DATE_EPOCH is not set"
+fi
 for package in "$deb" "$tarball" "$zip"; do
 	case $package in
 	*.deb) times=$(dpkg-deb --fsys-tarfile "$packages/$deb" | TZ=UTC0 tar -tv --full-time | awk '{ print $4, $5 }') ;;
@@ -150,7 +175,7 @@ for package in "$deb" "$tarball" "$zip"; do
 		sed -E 's/^(....)(..)(..)\.(..)(..)(..)$/\1-\2-\3 \4:\5:\6/') ;;
 	esac
 	[[ $(sort -u <<<"$times") == "$time" ]] ||
-		problem "$package holds times other than $time UTC: $(sort -u <<<"$times" | tr '\n' ' ')"
+		problem "$package holds times other than $time UTC ($source): $(sort -u <<<"$times" | tr '\n' ' ')"
 done
 
 echo "== the licence, as LICENSE says it"
@@ -203,8 +228,16 @@ dialogue() { # line end, command...: what it writes, then its exit status
 }
 dialogue '' "$work/deb/usr/bin/sumprod"
 dialogue '' "$work/tarball/bin/sumprod"
-tests/start-wine.sh wineserver wineboot "$work/wine.log" || problem "Wine cannot start"
-dialogue '\r' wine "$work/zip/sumprod.exe"
+# A Wine that cannot start is no fault of the zip: its own first error says why.
+if tests/start-wine.sh wineserver wineboot "$work/wine.log" >"$work/wine-start" 2>&1; then
+	dialogue '\r' wine "$work/zip/sumprod.exe"
+else
+	problem "Wine cannot start, so the zip's program was not run:" \
+		"$(grep -m 1 -i -e err -e fail -e 'could not' -e cannot "$work/wine-start")"
+fi
 
-((status == 0)) && echo "check-release: the packages of $version are as expected"
-exit "$status"
+((status == 0)) || exit 1
+echo "check-release: the packages of $version are as expected"
+if [[ $(dpkg-parsechangelog -S Distribution) == UNRELEASED ]]; then
+	echo "check-release: but $version is not released (its entry is UNRELEASED): they are for testing, not for publishing"
+fi

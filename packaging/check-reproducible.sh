@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 missing=()
 for tool in debrepro:devscripts faketime:faketime reprotest:reprotest diffoscope:diffoscope-minimal \
 	dpkg-buildpackage:dpkg-dev dh:debhelper strip-nondeterminism:strip-nondeterminism cmake:cmake \
-	x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix git:git; do
+	x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix git:git disorderfs:disorderfs; do
 	command -v "${tool%:*}" >/dev/null || missing+=("${tool%:*} (Debian package ${tool#*:})")
 done
 if ((${#missing[@]})); then
@@ -20,15 +20,16 @@ fi
 
 work=$(mktemp -d)
 # The work folder is kept, for the log and what differs. A tool that fails
-# for another reason than a difference between the builds says so in its
-# log's last lines, which are shown.
+# for another reason than a difference between the builds is no fault of
+# the packages: the first error in its log says why.
 fail() { # log message
 	echo "check-reproducible: $2: see $1" >&2
 	exit 1
 }
 failed() { # log tool
-	tail -n 15 "$1" >&2
-	fail "$1" "$2 failed before it could compare the builds (the lines above say why)"
+	local first
+	first=$(grep -m 1 -E '^E: |[Ee]rror: |: No such file or directory|: not found|\*\*\* ' "$1" || tail -n 1 "$1")
+	fail "$1" "$2 failed before it could compare the builds, first with: $first"
 }
 
 # The sources as a source archive holds them: those committed, with the
@@ -45,7 +46,7 @@ fi
 echo "check-reproducible: reprotest does not vary the user and group, which needs users set aside for it"
 vary=+all,-user_group
 skip=()
-if ! { : <>/dev/fuse; } 2>/dev/null || ! command -v disorderfs >/dev/null; then
+if ! { : <>/dev/fuse; } 2>/dev/null; then
 	echo "check-reproducible: FUSE is not usable here, so the order of files is not varied"
 	vary=$vary,-fileordering
 	skip=(--skip filesystem-ordering)

@@ -32,6 +32,8 @@ if(CPACK_GENERATOR STREQUAL "External")
     set(CPACK_SUMPROD_PACKAGES "${CPACK_PACKAGE_DIRECTORY}")
   endif()
   set(CPACK_OUTPUT_FILE_PREFIX "${CPACK_PACKAGE_DIRECTORY}")
+  # The .deb's checksum is cpack-dpkg.cmake's; the JSON is no package.
+  unset(CPACK_PACKAGE_CHECKSUM)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # Unpacked by Windows into a folder named after the zip, with the files
   # straight inside it; the executable exactly as it was built and tested.

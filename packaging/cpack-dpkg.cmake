@@ -15,6 +15,13 @@ foreach(tool IN ITEMS dpkg-source dpkg-buildpackage)
       " (Debian: apt-get install dpkg-dev debhelper)")
   endif()
 endforeach()
+# This version's .deb from an earlier build goes first, so that a build that
+# fails leaves none.
+file(GLOB earlier "${CPACK_SUMPROD_PACKAGES}/${CPACK_PACKAGE_NAME}_${CPACK_PACKAGE_VERSION}_*.deb"
+  "${CPACK_SUMPROD_PACKAGES}/${CPACK_PACKAGE_NAME}_${CPACK_PACKAGE_VERSION}_*.deb.sha256")
+if(earlier)
+  file(REMOVE ${earlier})
+endif()
 set(work "${CPACK_PACKAGE_DIRECTORY}/debian")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")

@@ -11,32 +11,52 @@
 #    owner and the access times. It holds no folders, and its files' modes
 #    are the ones install() gives them.
 # The Debian package is dpkg-buildpackage's, and reproducible as Debian makes its own.
+# A step that fails leaves no package: what CPack made is removed, and so
+# is an earlier package of the same name in the output folder, so that it
+# never holds a package that is not the reproducible one.
+function(sumprod_failed message)
+  set(names)
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    get_filename_component(name "${package}" NAME)
+    file(REMOVE "${package}" "${CPACK_OUTPUT_FILE_PREFIX}/${name}" "${CPACK_OUTPUT_FILE_PREFIX}/${name}.sha256")
+    list(APPEND names "${name}")
+  endforeach()
+  string(STRIP "${message}" message)
+  message(FATAL_ERROR "${message}\nSo no ${names} is made.")
+endfunction()
+function(sumprod_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    sumprod_failed("${command} failed (${status}): ${errors}")
+  endif()
+endfunction()
+foreach(tool IN ITEMS tar:gtar:tar gzip:gzip strip-nondeterminism:strip-nondeterminism)
+  string(REPLACE ":" ";" tool "${tool}")
+  list(POP_FRONT tool debian_package)
+  string(MAKE_C_IDENTIFIER "SUMPROD_${debian_package}" variable)
+  find_program(${variable} NAMES ${tool})
+  if(NOT ${variable})
+    sumprod_failed("${tool} is needed to make the packages reproducible"
+      " (Debian: apt-get install ${debian_package})")
+  endif()
+endforeach()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.tar\\.gz$")
-    find_program(TAR NAMES gtar tar REQUIRED)
-    find_program(GZIP gzip REQUIRED)
     set(unpacked "${package}.unpacked")
     file(REMOVE_RECURSE "${unpacked}")
     file(MAKE_DIRECTORY "${unpacked}")
-    execute_process(COMMAND ${TAR} -xzf "${package}" -C "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+    sumprod_run(${SUMPROD_tar} -xzf "${package}" -C "${unpacked}")
     file(GLOB top_entries RELATIVE "${unpacked}" "${unpacked}/*")
-    execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
-        ${TAR} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
-          "--mtime=@$ENV{SOURCE_DATE_EPOCH}" --mode=u=rwX,go=rX --directory "${unpacked}"
-          ${top_entries}
-      COMMAND ${GZIP} -9n
-      OUTPUT_FILE "${package}"
-      COMMAND_ERROR_IS_FATAL ANY)
+    sumprod_run(${CMAKE_COMMAND} -E env LC_ALL=C
+      ${SUMPROD_tar} --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
+        "--mtime=@$ENV{SOURCE_DATE_EPOCH}" --mode=u=rwX,go=rX --directory "${unpacked}"
+        "--file=${package}.tar" ${top_entries})
+    sumprod_run(${SUMPROD_gzip} -9nf "${package}.tar")
+    file(RENAME "${package}.tar.gz" "${package}")
     file(REMOVE_RECURSE "${unpacked}")
   elseif(package MATCHES "\\.zip$")
-    find_program(STRIP_NONDETERMINISM strip-nondeterminism)
-    if(NOT STRIP_NONDETERMINISM)
-      message(FATAL_ERROR "strip-nondeterminism is needed to make the zip reproducible"
-        " (Debian: apt-get install strip-nondeterminism)")
-    endif()
-    execute_process(COMMAND ${STRIP_NONDETERMINISM} --type zip
-        --timestamp "$ENV{SOURCE_DATE_EPOCH}" "${package}"
-      COMMAND_ERROR_IS_FATAL ANY)
+    sumprod_run(${SUMPROD_strip_nondeterminism} --type zip
+      --timestamp "$ENV{SOURCE_DATE_EPOCH}" "${package}")
   endif()
 endforeach()

@@ -53,7 +53,7 @@ rezip() {
 @test "check-release: rejects a tarball with a folder that others cannot enter" {
 	tar -xzf "$packages/$tarball" -C "$unpacked"
 	chmod 750 "$unpacked/sumprod-$version-Linux/share"
-	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner "sumprod-$version-Linux"
+	tar -czf "$packages/$tarball" --sort=name -C "$unpacked" --owner=0 --group=0 --numeric-owner "sumprod-$version-Linux"
 	checked
 	[[ $status -eq 1 && $output == *"> $tarball drwxr-x--- 0/0 (every folder)"* ]]
 }
@@ -107,7 +107,7 @@ rezip() {
 	tar -xzf "$packages/$tarball" -C "$unpacked"
 	printf '#!/bin/sh\nprintf "Enter Number1 : Enter Number2 : sum = 7\\nMulti of SUM = 12\\n"\nexit 1\n' \
 		>"$unpacked/sumprod-$version-Linux/bin/sumprod"
-	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+	tar -czf "$packages/$tarball" --sort=name -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
 		"sumprod-$version-Linux"
 	checked
 	[[ $status -eq 1 && $output == *"tarball/bin/sumprod given '3 4\n' wrote "*"= 12\$"*"exit status 1\$'"* &&
@@ -125,17 +125,17 @@ rezip() {
 
 @test "check-release: rejects a tarball with a time other than the packages' own" {
 	tar -xzf "$packages/$tarball" -C "$unpacked"
-	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+	tar -czf "$packages/$tarball" --sort=name -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
 		--mtime=@946684800 "sumprod-$version-Linux"
 	checked
-	[[ $status -eq 1 && $output == *"$tarball holds times other than "*" UTC: 2000-01-01 00:00:00"* ]]
+	[[ $status -eq 1 && $output == *"$tarball holds times other than "*" UTC ("*"): 2000-01-01 00:00:00"* && $output != *"not sorted"* ]]
 }
 
 @test "check-release: rejects a tarball whose program is built without hardening" {
 	tar -xzf "$packages/$tarball" -C "$unpacked"
 	c++ -std=c++20 -O2 -U_FORTIFY_SOURCE -fno-stack-protector -Wl,-z,lazy src/main.cpp \
 		-o "$unpacked/sumprod-$version-Linux/bin/sumprod"
-	tar -czf "$packages/$tarball" -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+	tar -czf "$packages/$tarball" --sort=name -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
 		"sumprod-$version-Linux"
 	checked
 	[[ $status -eq 1 && $output == *"tarball/bin/sumprod is not hardened"* ]]
@@ -164,6 +164,38 @@ rezip() {
 	rezip
 	checked
 	[[ $status -eq 1 && $output == *"README.txt lists the files 'COPYING.txt README.txt sumprod.exe', not the zip's"* ]]
+}
+
+@test "check-release: names a tool that is missing, not the packages" {
+	mkdir "$BATS_TEST_TMPDIR/bin"
+	ln -s /usr/bin/* "$BATS_TEST_TMPDIR/bin" && rm "$BATS_TEST_TMPDIR/bin/hardening-check"
+	PATH=$BATS_TEST_TMPDIR/bin run packaging/check-release.sh "$packages"
+	echo "$output"
+	[[ $status -eq 1 && $output == "check-release: hardening-check (Debian package devscripts) is missing" ]]
+}
+
+@test "check-release: says that packages of an open entry are not for publishing" {
+	tree_copy
+	sed -i '1s/) [a-z-]*;/) UNRELEASED;/' "$tree/debian/changelog"
+	run "$tree/packaging/check-release.sh" "$packages"
+	echo "$output"
+	[[ $status -eq 0 && $output == *"but $version is not released (its entry is UNRELEASED): they are for testing, not for publishing" ]]
+}
+
+@test "cpack: a step that makes the zip reproducible and fails leaves no zip" {
+	tree=$BATS_TEST_TMPDIR/tree
+	mkdir -p "$tree/build/packages" "$BATS_TEST_TMPDIR/bin"
+	tar -c --exclude=./build --exclude=./.git . | tar -x -C "$tree"
+	cd "$tree"
+	cmake --preset windows >/dev/null && cmake --build --preset windows >/dev/null
+	# An earlier zip of this version, which a failed step must not leave looking good.
+	cp "$packages/$zip" "$packages/$zip.sha256" build/packages
+	printf '#!/bin/sh\necho "strip-nondeterminism: fails here" >&2\nexit 1\n' >"$BATS_TEST_TMPDIR/bin/strip-nondeterminism"
+	chmod +x "$BATS_TEST_TMPDIR/bin/strip-nondeterminism"
+	PATH=$BATS_TEST_TMPDIR/bin:$PATH run cpack --preset package-windows
+	echo "$output"
+	[[ $status -ne 0 && $output == *"strip-nondeterminism: fails here"*"So no $zip is made."* ]]
+	[[ -z $(ls build/packages) ]]
 }
 
 @test "check-release: rejects a checksum that does not match" {
@@ -216,6 +248,6 @@ rezip() {
 	printf 'override_dh_auto_build:\n\techo the build fails here; false\n' >>"$tree/debian/rules"
 	run "$tree/packaging/check-reproducible.sh"
 	echo "$output"
-	[[ $status -eq 1 && $output == *"the build fails here"*"debrepro failed before it could compare the builds"* &&
+	[[ $status -eq 1 && $output == *"debrepro failed before it could compare the builds, first with: "*"override_dh_auto_build"* &&
 		$output != *"not reproducible"* ]]
 }
