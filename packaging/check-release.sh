@@ -86,11 +86,11 @@ done
 # test workflow afresh, so that no cached answer leaves the Wine tests out.
 for file in "$packages/$deb" "$packages/$tarball" "$packages/$zip" "$source_package" "$tested_exe"; do
 	case $file in
-	"$tested_exe") make="cmake --workflow --preset test --fresh, with MinGW-w64 and Wine installed" ;;
+	"$tested_exe") make="cmake --workflow --preset test --fresh (with MinGW-w64 and Wine installed)" ;;
 	*.zip) make="cmake --workflow --preset package-windows" ;;
 	*) make="cmake --workflow --preset package" ;;
 	esac
-	[[ -f $file ]] || problem "$file is missing: $make makes it"
+	[[ -f $file ]] || problem "$file is missing; this makes it: $make"
 done
 ((status == 0)) || exit 1
 
