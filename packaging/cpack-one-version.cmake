@@ -16,4 +16,12 @@ if(NOT CPACK_OUTPUT_FILE_PREFIX STREQUAL CPACK_PACKAGE_DIRECTORY)
       file(REMOVE "${CPACK_OUTPUT_FILE_PREFIX}/${sumprod_file}")
     endif()
   endforeach()
+  # This version's package of the kind being made goes too, so that a step
+  # that fails leaves none (the .deb's is cpack-dpkg.cmake's to remove).
+  set(sumprod_made_TGZ tar.gz)
+  set(sumprod_made_ZIP zip)
+  if(DEFINED sumprod_made_${CPACK_GENERATOR})
+    set(sumprod_made "${CPACK_OUTPUT_FILE_PREFIX}/${CPACK_PACKAGE_FILE_NAME}.${sumprod_made_${CPACK_GENERATOR}}")
+    file(REMOVE "${sumprod_made}" "${sumprod_made}.sha256")
+  endif()
 endif()

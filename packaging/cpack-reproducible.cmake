@@ -11,14 +11,14 @@
 #    owner and the access times. It holds no folders, and its files' modes
 #    are the ones install() gives them.
 # The Debian package is dpkg-buildpackage's, and reproducible as Debian makes its own.
-# A step that fails leaves no package: what CPack made is removed, and so
-# is an earlier package of the same name in the output folder, so that it
-# never holds a package that is not the reproducible one.
+# A step that fails leaves no package: what CPack made is removed before
+# CPack copies it to the output folder, which never holds a package that is
+# not the reproducible one (cpack-one-version.cmake removed an earlier one).
 function(sumprod_failed message)
   set(names)
   foreach(package IN LISTS CPACK_PACKAGE_FILES)
     get_filename_component(name "${package}" NAME)
-    file(REMOVE "${package}" "${CPACK_OUTPUT_FILE_PREFIX}/${name}" "${CPACK_OUTPUT_FILE_PREFIX}/${name}.sha256")
+    file(REMOVE "${package}")
     list(APPEND names "${name}")
   endforeach()
   string(STRIP "${message}" message)
