@@ -182,20 +182,26 @@ rezip() {
 	[[ $status -eq 0 && $output == *"but $version is not released (its entry is UNRELEASED): they are for testing, not for publishing" ]]
 }
 
-@test "cpack: a step that makes the zip reproducible and fails leaves no zip" {
+@test "cpack: a step that fails leaves no package of its kind, new or earlier" {
 	tree=$BATS_TEST_TMPDIR/tree
 	mkdir -p "$tree/build/packages" "$BATS_TEST_TMPDIR/bin"
 	tar -c --exclude=./build --exclude=./.git . | tar -x -C "$tree"
 	cd "$tree"
-	cmake --preset windows >/dev/null && cmake --build --preset windows >/dev/null
-	# An earlier zip of this version, which a failed step must not leave looking good.
-	cp "$packages/$zip" "$packages/$zip.sha256" build/packages
-	printf '#!/bin/sh\necho "strip-nondeterminism: fails here" >&2\nexit 1\n' >"$BATS_TEST_TMPDIR/bin/strip-nondeterminism"
-	chmod +x "$BATS_TEST_TMPDIR/bin/strip-nondeterminism"
-	PATH=$BATS_TEST_TMPDIR/bin:$PATH run cpack --preset package-windows
-	echo "$output"
-	[[ $status -ne 0 && $output == *"strip-nondeterminism: fails here"*"So no $zip is made."* ]]
-	[[ -z $(ls build/packages) ]]
+	for preset in release windows; do
+		cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
+	done
+	# The step that makes the zip reproducible, and the .deb's build.
+	for kind in "package-windows strip-nondeterminism $zip" "package dpkg-buildpackage $deb"; do
+		read -r preset tool package <<<"$kind"
+		# An earlier package of this version, which a failed step must not leave looking good.
+		cp "$packages/$package" "$packages/$package.sha256" build/packages
+		printf '#!/bin/sh\necho "%s: fails here" >&2\nexit 1\n' "$tool" >"$BATS_TEST_TMPDIR/bin/$tool"
+		chmod +x "$BATS_TEST_TMPDIR/bin/$tool"
+		PATH=$BATS_TEST_TMPDIR/bin:$PATH run cpack --preset "$preset"
+		echo "$output"
+		[[ $status -ne 0 && $output == *"$tool: fails here"* ]]
+		[[ ! -e build/packages/$package && ! -e build/packages/$package.sha256 ]]
+	done
 }
 
 @test "check-release: rejects a checksum that does not match" {
