@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.." || exit 1
 # is judged: a missing tool is no fault of the packages.
 missing=()
 for tool in dpkg-parsechangelog:dpkg-dev dpkg-shlibdeps:dpkg-dev dpkg-deb:dpkg lintian:lintian \
-	hardening-check:devscripts zipinfo:unzip unzip:unzip wine:wine wineserver:wine wineboot:wine; do
+	hardening-check:devscripts objdump:binutils zipinfo:unzip unzip:unzip wine:wine wineserver:wine wineboot:wine; do
 	command -v "${tool%:*}" >/dev/null || missing+=("${tool%:*} (Debian package ${tool#*:})")
 done
 if ((${#missing[@]})); then
@@ -157,6 +157,12 @@ for program in deb/usr/bin/sumprod tarball/bin/sumprod; do
 	[[ $needs == "shlibs:Depends=libc6 (>= $glibc)" ]] ||
 		problem "$program needs '${needs#*=}', not the GNU C library $glibc that README.md names"
 done
+# Control-flow protection, which hardening-check cannot see: the C library's
+# start files are not marked for it, so the linker drops the program's mark.
+# Its code still is: main begins with endbr64 (the .deb's program is
+# stripped, so only the tarball's can be read so).
+objdump -d --disassemble=main "$work/tarball/bin/sumprod" | grep -A 1 '<main>:' | grep -q endbr64 ||
+	problem "tarball/bin/sumprod is built without control-flow protection: main does not begin with endbr64"
 [[ $(dpkg-deb -f "$packages/$deb" Depends) == "libc6 (>= $glibc)" ]] ||
 	problem "$deb depends on '$(dpkg-deb -f "$packages/$deb" Depends)', not on the GNU C library $glibc alone"
 

@@ -133,12 +133,13 @@ rezip() {
 
 @test "check-release: rejects a tarball whose program is built without hardening" {
 	tar -xzf "$packages/$tarball" -C "$unpacked"
-	c++ -std=c++20 -O2 -U_FORTIFY_SOURCE -fno-stack-protector -Wl,-z,lazy src/main.cpp \
+	c++ -std=c++20 -O2 -U_FORTIFY_SOURCE -fno-stack-protector -fcf-protection=none -Wl,-z,lazy src/main.cpp \
 		-o "$unpacked/sumprod-$version-Linux/bin/sumprod"
 	tar -czf "$packages/$tarball" --sort=name -C "$unpacked" --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
 		"sumprod-$version-Linux"
 	checked
-	[[ $status -eq 1 && $output == *"tarball/bin/sumprod is not hardened"* ]]
+	[[ $status -eq 1 && $output == *"tarball/bin/sumprod is not hardened"* &&
+		$output == *"tarball/bin/sumprod is built without control-flow protection"* ]]
 }
 
 @test "check-release: rejects a zip whose exe is not the one tested" {
