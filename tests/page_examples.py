@@ -10,7 +10,9 @@ Two kinds of example are found in a page:
     each followed by the lines it writes; each command is run by sh, with
     the program on PATH as sumprod, and must write those lines, on standard
     output and standard error together, as a terminal shows them.
-Blocks are Markdown's fenced ones (README.md), mdoc's .Bd -literal (the
+A status that a page's exit status section names in its text must be one
+that an example of that section shows ("exit status N").
+Blocks are Markdown's fenced ones without an info string (README.md), mdoc's .Bd -literal (the
 manual page) and lines indented by four blanks (the Windows readme). A page
 with no example fails, so that a change of layout cannot pass unread.
 
@@ -47,6 +49,25 @@ def blocks(page, text):
             found.append(current)
             current = None
     return found + ([current] if current else [])
+
+
+def named_statuses(page, text):
+    """The exit statuses that the text of a page's exit status section names,
+    and those that the section's examples show."""
+    if page.endswith(".md"):
+        section = re.search(r"^## Exit status\n(.*?)(?=^## |\Z)", text, re.M | re.S)
+        example = r"^```\n.*?^```$"
+    elif page.endswith(".1"):
+        section = re.search(r"^\.Sh EXIT STATUS\n(.*?)(?=^\.Sh |\Z)", text, re.M | re.S)
+        example = r"^\.Bd -literal.*?^\.Ed$"
+    else:
+        return set(), set()
+    if not section:
+        return set(), set()
+    examples = "".join(re.findall(example, section.group(1), re.M | re.S))
+    prose = re.sub(example, "", section.group(1), flags=re.M | re.S)
+    return (set(re.findall(r"(?<![\w.-])(\d+)(?![\w.-])", prose)),
+            set(re.findall(r"^exit status (\d+)$", examples, re.M)))
 
 
 def run(command, answers, windows):
@@ -100,7 +121,8 @@ def main():
     page, windows = arguments[0], "--windows" in arguments[:arguments.index("--")]
     command = arguments[arguments.index("--") + 1:]
     checked = failed = 0
-    for block in blocks(page, open(page, encoding="utf-8").read()):
+    text = open(page, encoding="utf-8").read()
+    for block in blocks(page, text):
         if block.startswith(PROMPT):
             same, shown = check_session(block, command, windows)
         elif block.startswith("$ ") and not windows:
@@ -117,6 +139,11 @@ def main():
             print(f"{page}: the example\n{block}is not what the program gives:\n{shown}")
     if checked == 0:
         sys.exit(f"{page}: no example found")
+    # A status that the text names is one that an example beside it shows.
+    named, shown = named_statuses(page, text)
+    for status in sorted(named - shown) if not windows else []:
+        checked, failed = checked + 1, failed + 1
+        print(f"{page}: its exit status section names status {status}, which none of its examples shows")
     print(f"{page}: {checked - failed} of {checked} examples are what the program gives")
     sys.exit(1 if failed else 0)
 
