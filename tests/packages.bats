@@ -191,17 +191,19 @@ rezip() {
 	for preset in release windows; do
 		cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
 	done
-	# The step that makes the zip reproducible, and the .deb's build.
-	for kind in "package-windows strip-nondeterminism $zip" "package dpkg-buildpackage $deb"; do
-		read -r preset tool package <<<"$kind"
+	# The steps that make the tarball and the zip reproducible, and the .deb's build.
+	for kind in "package TGZ gzip $tarball" "package-windows ZIP strip-nondeterminism $zip" \
+		"package External dpkg-buildpackage $deb"; do
+		read -r preset generator tool package <<<"$kind"
 		# An earlier package of this version, which a failed step must not leave looking good.
 		cp "$packages/$package" "$packages/$package.sha256" build/packages
 		printf '#!/bin/sh\necho "%s: fails here" >&2\nexit 1\n' "$tool" >"$BATS_TEST_TMPDIR/bin/$tool"
 		chmod +x "$BATS_TEST_TMPDIR/bin/$tool"
-		PATH=$BATS_TEST_TMPDIR/bin:$PATH run cpack --preset "$preset"
+		PATH=$BATS_TEST_TMPDIR/bin:$PATH run cpack --preset "$preset" -G "$generator"
 		echo "$output"
 		[[ $status -ne 0 && $output == *"$tool: fails here"* ]]
 		[[ ! -e build/packages/$package && ! -e build/packages/$package.sha256 ]]
+		rm "$BATS_TEST_TMPDIR/bin/$tool"
 	done
 }
 
