@@ -33,13 +33,14 @@ problem() {
 }
 
 # In a tree with its own history: the version's one home is debian/changelog,
-# which every other file takes it from; and a version names one set of
+# which every other file takes it from, in either spelling (1.0.1, or
+# 1,0,1 as a version resource writes it); and a version names one set of
 # packages, so that once its entry is released and committed, nothing that
 # goes into them may change without a new entry.
 shipped=(src CMakeLists.txt CMakePresets.json cmake man LICENSE debian packaging
 	':!packaging/*.sh' ':!packaging/README.md')
 if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
-	! git grep -n -w -F "$version" -- ':!debian/changelog' >&2 ||
+	! git grep -n -w -F -e "$version" -e "${version//./,}" -- ':!debian/changelog' >&2 ||
 		problem "the files above name $version, which only debian/changelog may name"
 	if [[ $(dpkg-parsechangelog -S Distribution) != UNRELEASED ]]; then
 		release=$(git log --reverse --format=%H -G "^sumprod \\(${version//./\\.}\\) [a-z-]+;" \
