@@ -33,8 +33,8 @@ problem() {
 }
 
 # In a tree with its own history: the version's one home is debian/changelog,
-# which every other file takes it from, in either spelling (1.0.1, or
-# 1,0,1 as a version resource writes it); and a version names one set of
+# which every other file takes it from, in either spelling (x.y.z, or
+# x,y,z as a version resource writes it); and a version names one set of
 # packages, so that once its entry is released and committed, nothing that
 # goes into them may change without a new entry.
 shipped=(src CMakeLists.txt CMakePresets.json cmake man LICENSE debian packaging
