@@ -201,6 +201,8 @@ for text in LICENSE.txt README.txt; do
 		problem "the zip's $text has lines that do not end in CR LF"
 done
 
+grep -qx "Version $version."$'\r' "$work/zip/README.txt" ||
+	problem "the zip's README.txt does not give the version, $version"
 # The readme's list of the zip's files, each on a line indented by four.
 listed=$(sed -n $'/^Files in this zip/,/^\r$/s/^    \\([^ ]*\\) .*/\\1/p' "$work/zip/README.txt" | LC_ALL=C sort)
 held=$(unzip -Z1 "$packages/$zip" | LC_ALL=C sort)

@@ -161,10 +161,11 @@ rezip() {
 
 @test "check-release: rejects a zip whose README.txt lists another file" {
 	unzip -q "$packages/$zip" -d "$unpacked"
-	sed -i 's/^    LICENSE\.txt /    COPYING.txt /' "$unpacked/README.txt"
+	sed -i 's/^    LICENSE\.txt /    COPYING.txt /; s/^Version .*/Version 0.0.1.\r/' "$unpacked/README.txt"
 	rezip
 	checked
-	[[ $status -eq 1 && $output == *"README.txt lists the files 'COPYING.txt README.txt sumprod.exe', not the zip's"* ]]
+	[[ $status -eq 1 && $output == *"README.txt lists the files 'COPYING.txt README.txt sumprod.exe', not the zip's"* &&
+		$output == *"README.txt does not give the version, $version"* ]]
 }
 
 @test "check-release: names a tool that is missing, not the packages" {
@@ -227,7 +228,7 @@ rezip() {
 	echo >>src/main.cpp
 	run packaging/check-release.sh
 	echo "$output"
-	[[ $status -eq 1 && $output == *"$version was released in commit "*"changed since: src/main.cpp (open"* ]]
+	[[ $status -eq 1 && $output == *"$version was released in commit "*"changed since: src/main.cpp (open a new entry: dch -i)"* ]]
 }
 
 @test "check-reproducible: rejects a Debian package that records its build's time" {
@@ -240,6 +241,17 @@ rezip() {
 	echo "$output"
 	[[ $status -eq 1 && $output =~ "debrepro finds the Debian package not reproducible: see "([^ ]+) ]]
 	grep -q 'usr/share/doc/sumprod/built' "${BASH_REMATCH[1]}"
+}
+
+@test "check-reproducible: rejects a tarball that records its build's time" {
+	tree=$BATS_TEST_TMPDIR/tree
+	mkdir "$tree"
+	tar -c --exclude=./build --exclude=./.git . | tar -x -C "$tree"
+	# shellcheck disable=SC2016 # CMake's $ENV, not the shell's
+	sed -i 's/ "--mtime=@$ENV{SOURCE_DATE_EPOCH}"//' "$tree/packaging/cpack-reproducible.cmake"
+	run "$tree/packaging/check-reproducible.sh"
+	echo "$output"
+	[[ $status -eq 1 && $output == *"reprotest finds the tarball or the zip not reproducible: see "* ]]
 }
 
 @test "check-reproducible: names a tool that is missing, not the package" {
